@@ -1,0 +1,75 @@
+// What the console needs of a window system: open a window, show the pixel
+// buffer, and hand over input events in the neutral form below. The SDL
+// front end lives in src/platform/; tests use a scripted front end.
+// Key symbols use the console's own numbering (the key-code table of
+// keycodes.h), so nothing above this interface knows the window system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+// Modifier bits of an input event.
+enum KeyMod : unsigned {
+  kModShift = 1u << 0,
+  kModCaps = 1u << 1,
+  kModCtrl = 1u << 2,
+  kModLeftAlt = 1u << 3,
+  kModNumLock = 1u << 4,
+};
+
+struct InputEvent {
+  enum class Kind { None, KeyDown, MouseDown, Other };
+  Kind kind = Kind::None;
+  int character = 0;  // the character the key produced (Unicode), 0 for none
+  int symbol = 0;     // key symbol (keycodes.h), 0 for none
+  unsigned mods = 0;  // KeyMod bits
+  int x = 0, y = 0;   // mouse position in window pixels
+  int button = 0;     // 1 left, 3 right
+};
+
+// A read-only view of the console's pixels handed to the front end.
+struct PixelView {
+  const uint32_t* pixels = nullptr;  // 0xRRGGBB per pixel, row after row
+  int width = 0;
+  int height = 0;
+};
+
+class Frontend {
+public:
+  virtual ~Frontend() = default;
+  // Opens (or reopens) the window; false with a message in `error` on failure.
+  // `which` is "init" or "video" for the two failure texts of the console.
+  virtual bool open(int width, int height, bool doubled, bool full_screen, std::string& error,
+                    std::string& which) = 0;
+  virtual void set_caption(const std::string& text) = 0;
+  // Takes the next queued event without waiting; false when the queue is empty.
+  virtual bool poll_event(InputEvent& event) = 0;
+  // Shows the pixels (doubling them when the window was opened doubled).
+  virtual void present(const PixelView& view) = 0;
+  // True when nobody watches (dummy video driver): a spent key script ends the run.
+  virtual bool headless() const = 0;
+};
+
+// A front end that has no window: events come from a queue the test fills.
+class NullFrontend final : public Frontend {
+public:
+  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  void set_caption(const std::string& text) override { caption = text; }
+  bool poll_event(InputEvent& event) override;
+  void present(const PixelView&) override { ++presents; }
+  bool headless() const override { return true; }
+  void push(const InputEvent& event);
+
+  std::string caption;
+  int presents = 0;
+
+private:
+  static constexpr int kQueueSize = 64;
+  InputEvent queue_[kQueueSize];
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace vorn

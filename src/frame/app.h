@@ -1,0 +1,84 @@
+// The program-wide record of one run: the settings, the console, the clock
+// and the values every command shares (link state, data channel, command
+// pause, message board). main() owns the one App; tests make their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_script.h"
+#include "frame/settings.h"
+#include "platform/clock.h"
+
+namespace vorn {
+
+constexpr const char* kVersionText = "Vorn 5.613 2024-03-26";
+constexpr int kInitialSoftwareVersion = 5000;  // until the unit reports its own
+constexpr int kRunModeNotReported = 5;
+constexpr int kCommandPauseSerialMs = 200;
+constexpr int kCommandPauseUdpMs = 50;
+constexpr int kUdpDataChannel = 9;
+
+// Thrown to end the run from anywhere (usage screen, start-up refusals,
+// a spent key script, the end of the main loop); main() returns its code.
+struct ProgramExit {
+  int code;
+};
+
+// Graph colours chosen at start for the graph view.
+struct GraphColours {
+  uint32_t fg = 0x80FFFF;
+  uint32_t bg = 0x202020;
+};
+
+struct App {
+  Settings settings;
+  AccessCodes access_codes;
+  Console con;
+  Clock* clock = nullptr;
+  std::string program_name = "vorn";
+  std::vector<std::string> option_words;
+
+  int link_state = -1;  // -1 no contact, 0 contact, 3 monitor contact, 7 board initialisation
+  int data_channel = 0;
+  int command_pause = kCommandPauseSerialMs;
+  int64_t start_time = 0;
+  std::string message_board = "\n";
+  int unit_software_version = kInitialSoftwareVersion;
+  int unit_run_mode = kRunModeNotReported;
+  GraphColours graph;
+  // Filled by the layers that own them: the information panel redraw (with
+  // the panel code of the main loop) and the idle listener of the receiver.
+  std::function<void(App&, int)> panel_update;
+  std::function<void(App&)> idle_poll;
+  bool window_open = false;
+  bool ended = false;  // program_exit ran
+};
+
+// Sets every field to its start value and binds the console to the clock and
+// front end.
+void app_reset(App& app, Clock& clock, Frontend& frontend);
+
+// 1 when access_level holds the right bit; otherwise "Wrong authorization
+// level ", one key, and 0.
+int require_access(App& app, int right);
+
+// The welcome box from column 1 to 80, rows row..row+3.
+void show_welcome(App& app, int row);
+// The welcome and maker lines without the box.
+void show_welcome_lines(App& app);
+
+// The orderly end: output on, link closed, goodbye texts. Answers the exit code.
+int program_exit(App& app);
+
+// The start-up sequence; answers after the main loop ended (exit code).
+int program_main(App& app, const std::vector<std::string>& args);
+
+// The file that holds the -E access codes.
+std::string access_codes_path();
+
+}  // namespace vorn

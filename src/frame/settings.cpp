@@ -1,0 +1,326 @@
+// Option words and the settings record (see settings.h).
+#include "frame/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "frame/paths.h"
+
+namespace vorn {
+
+const BaudRow kBaudTable[kBaudCount] = {
+    {12, "1200 "},  {24, "2400 "},  {48, "4800 "},  {96, "9600 "},   {192, "19200"}, {384, "38400"},
+    {576, "57600"}, {1152, "115k "}, {2304, "230k "}, {4608, "460k "}, {9216, "920k "}, {48, "4800 "},
+};
+
+const char* const kBaudNames[kBaudCount] = {
+    "1200 ", "2400 ", "4800 ", "9600 ", "19200", "38400",
+    "57600", "115k ", "230k ", "460k ", "920k ", "4800 ",
+};
+
+const char* const kParityNames[3] = {"8 data no   parity ", "8 data odd  parity ",
+                                     "8 data even parity "};
+
+namespace {
+
+// The system settings files selected by -s1..-s4.
+constexpr const char* kSystemSettingsPaths[4] = {
+    "P:\\tools\\vorn\\sys1vorn.cfx", "P:\\tools\\vorn\\sys2vorn.cfx",
+    "P:\\tools\\vorn\\sys3vorn.cfx", "P:\\tools\\vorn\\sys4vorn.cfx"};
+
+// Window position limits of -X.
+constexpr int kMaxWindowX = 3000;
+constexpr int kMaxWindowY = 1000;
+constexpr int kFallbackWindowPos = 100;
+
+constexpr int kMaxScannerPort = 16;
+constexpr int kMaxPowerSupplyPort = 15;
+constexpr int kMaxComPort = 39;
+constexpr int kMaxAuxAddress = 19;
+
+const char* const kAltUnitAddress = "192.168.1.19";
+
+// The first line of a file, at most kSettingsLineCap characters; empty when
+// the file cannot be read.
+bool read_first_line(const std::string& path, std::string& line) {
+  std::ifstream in(site_path(path), std::ios::binary);
+  if (!in) return false;
+  std::getline(in, line);
+  if (line.size() > kSettingsLineCap) line.resize(kSettingsLineCap);
+  return true;
+}
+
+void append_capped(std::string& text, const std::string& more) {
+  if (text.size() >= kOptionTextCap) return;
+  text += more.substr(0, kOptionTextCap - text.size());
+}
+
+// Reads a leading decimal integer (optional sign); false when no digit.
+bool read_number(const std::string& value, long& out) {
+  const char* p = value.c_str();
+  char* end = nullptr;
+  long n = std::strtol(p, &end, 10);
+  if (end == p) return false;
+  out = n;
+  return true;
+}
+
+void set_number(int& field, const std::string& value) {
+  long n = 0;
+  if (read_number(value, n)) field = static_cast<int>(n);
+}
+
+}  // namespace
+
+std::string cut_text(const std::string& text, size_t cap) {
+  return text.size() > cap ? text.substr(0, cap) : text;
+}
+
+int baud_index_of(int hundreds) {
+  for (int i = 0; i < kBaudCount; ++i)
+    if (kBaudTable[i].hundreds == hundreds) return i;
+  return -1;
+}
+
+void screen_pixels(int screen_size, int& width, int& height) {
+  struct Size {
+    int code, width, height;
+  };
+  static constexpr Size kSizes[] = {{8, 800, 600}, {10, 1024, 768}, {12, 1280, 960}, {16, 1600, 1200}};
+  width = kDefaultWidth;
+  height = kDefaultHeight;
+  for (const Size& s : kSizes) {
+    if (s.code != screen_size) continue;
+    width = s.width;
+    height = s.height;
+  }
+}
+
+std::string shown_option_word(const std::string& word) {
+  bool access_word = word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
+                     (word[1] == 'E' || word[1] == 'e');
+  return access_word ? word.substr(0, 2) + "****" : word;
+}
+
+AccessCodes load_access_codes(const std::string& path) {
+  AccessCodes codes;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    long value = -1;
+    if (!(words >> key >> value) || key[0] == '#') continue;
+    if (key == "service") codes.service = value;
+    if (key == "production") codes.production = value;
+  }
+  return codes;
+}
+
+std::vector<std::string> collect_option_words(Settings& s, const std::vector<std::string>& args) {
+  int system_file = -1;
+  for (const std::string& arg : args)
+    for (int i = 0; i < 4; ++i)
+      if (arg.find("-s" + std::to_string(i + 1)) != std::string::npos) system_file = i;
+
+  std::string text;
+  std::string line;
+  if (system_file >= 0) {
+    s.system_settings_file = kSystemSettingsPaths[system_file];
+    if (read_first_line(s.system_settings_file, line)) append_capped(text, line + " ");
+  }
+  for (const std::string& arg : args) {
+    size_t at = arg.find("-O");
+    if (at != std::string::npos && arg.size() >= 2) s.settings_file = cut_text(arg.substr(2), kFileNameCap);
+  }
+  if (read_first_line(s.settings_file, line)) append_capped(text, line);
+
+  std::vector<std::string> words;
+  std::istringstream split(text);
+  std::string word;
+  while (split >> word && words.size() < kMaxOptionWords) words.push_back(word);
+  for (const std::string& arg : args) {
+    if (words.size() >= kMaxOptionWords) break;
+    words.push_back(arg);
+  }
+  return words;
+}
+
+namespace {
+
+struct OptionContext {
+  Settings& s;
+  const AccessCodes& codes;
+  const std::string& value;
+  char letter;
+};
+
+using OptionHandler = OptionAction (*)(OptionContext&);
+
+OptionAction opt_baud(OptionContext& c) {
+  long n = 0;
+  int index = read_number(c.value, n) ? baud_index_of(static_cast<int>(n)) : -1;
+  if (index < 0) return OptionAction::BadBaud;
+  if (c.letter == 'b') c.s.baud_index = index;
+  return OptionAction::None;
+}
+
+OptionAction opt_access(OptionContext& c) {
+  long n = 0;
+  if (!read_number(c.value, n)) return OptionAction::None;
+  if (c.codes.service >= 0 && n == c.codes.service) c.s.access_level = 3;
+  if (c.codes.production >= 0 && n == c.codes.production) c.s.access_level = 7;
+  return OptionAction::None;
+}
+
+OptionAction opt_udp(OptionContext& c) {
+  long n = 0;
+  if (read_number(c.value, n)) {
+    if (n == 9)
+      c.s.udp_system_port = 1;
+    else
+      c.s.udp_port = static_cast<int>(n);
+  }
+  c.s.com_port = 0;
+  return OptionAction::None;
+}
+
+OptionAction opt_window(OptionContext& c) {
+  long x = 0, y = 0;
+  if (!read_number(c.value, x)) return OptionAction::None;
+  size_t comma = c.value.find(',');
+  if (comma != std::string::npos) read_number(c.value.substr(comma + 1), y);
+  c.s.window_x = static_cast<int>(x);
+  c.s.window_y = static_cast<int>(y);
+  if (x == 0) return OptionAction::None;
+  if (x < 1 || x > kMaxWindowX) c.s.window_x = kFallbackWindowPos;
+  if (y < 1 || y > kMaxWindowY) c.s.window_y = kFallbackWindowPos;
+  return OptionAction::None;
+}
+
+OptionAction opt_scanner(OptionContext& c) {
+  set_number(c.s.scanner_port, c.value);
+  if (c.s.scanner_port < 1 || c.s.scanner_port > kMaxScannerPort) c.s.scanner_port = -1;
+  return OptionAction::None;
+}
+
+OptionAction opt_com(OptionContext& c) {
+  set_number(c.s.com_port, c.value);
+  if (c.s.com_port < -1 || c.s.com_port > kMaxComPort) c.s.com_port = 1;
+  return OptionAction::None;
+}
+
+OptionAction opt_aux(OptionContext& c) {
+  long n = 0;
+  if (read_number(c.value, n) && n >= 1 && n <= kMaxAuxAddress) c.s.aux_address_number = static_cast<int>(n);
+  return OptionAction::None;
+}
+
+OptionAction opt_o(OptionContext& c) {
+  switch (c.value.empty() ? 0 : c.value[0]) {
+    case 'b': c.s.backup_check = 1; break;
+    case 'm': c.s.test_mode = 1; break;
+    case 's': c.s.stim_input = 1; break;
+    case 'a': c.s.angle_unit = 0; break;
+    case 'g':
+    case 'w': c.s.white_graph = 1; break;
+    case 'p': c.s.copy_tool_mode = 1; break;
+    default: break;
+  }
+  return OptionAction::None;
+}
+
+OptionAction opt_restart(OptionContext& c) {
+  if (c.value.empty()) return OptionAction::None;
+  if (c.value[0] == '2') c.s.restart_default = 2;
+  if (c.value[0] == '4') c.s.restart_default = 4;
+  return OptionAction::None;
+}
+
+OptionAction opt_power_port(OptionContext& c) {
+  long n = 0;
+  if (!read_number(c.value, n)) return OptionAction::None;
+  c.s.power_supply_port = static_cast<int>(n);
+  if (n >= 1 && n <= kMaxPowerSupplyPort) c.s.power_supply_mode = 1;
+  return OptionAction::None;
+}
+
+OptionAction opt_log(OptionContext& c) {
+  if (c.value.empty()) return OptionAction::None;
+  if (c.value[0] == 't') c.s.log_format = 2;
+  if (c.value[0] == 'c') c.s.log_format = 3;
+  return OptionAction::None;
+}
+
+// Text options: which field, and its capacity.
+struct TextOption {
+  char letter;
+  std::string Settings::*field;
+  size_t cap;
+};
+
+constexpr TextOption kTextOptions[] = {
+    {'A', &Settings::panel_label, kDirCap},      {'D', &Settings::unit_dir, kDirCap},
+    {'F', &Settings::config_dir, kDirCap},       {'I', &Settings::unit_address_text, kAddressTextCap},
+    {'M', &Settings::program_file, kFileNameCap}, {'N', &Settings::bdi_address, kBdiAddressCap},
+    {'P', &Settings::record_dir, kDirCap},       {'T', &Settings::hw_dir, kDirCap},
+    {'g', &Settings::test_config_file, kFileNameCap}, {'m', &Settings::monitor_file, kFileNameCap},
+};
+
+OptionAction opt_flag_full(OptionContext& c) { return c.s.full_screen = 1, OptionAction::None; }
+OptionAction opt_flag_production(OptionContext& c) {
+  return c.s.production_mode = 1, OptionAction::None;
+}
+OptionAction opt_flag_init(OptionContext& c) {
+  c.s.link_state_request = 7;
+  c.s.power_supply_mode = 1;
+  c.s.production_mode = 1;
+  return OptionAction::None;
+}
+OptionAction opt_flag_verbose(OptionContext& c) { return c.s.verbose = 1, OptionAction::None; }
+OptionAction opt_alt_address(OptionContext& c) {
+  c.s.unit_address_text = kAltUnitAddress;
+  return OptionAction::None;
+}
+OptionAction opt_usage(OptionContext&) { return OptionAction::Usage; }
+OptionAction opt_ignored(OptionContext&) { return OptionAction::None; }
+OptionAction opt_screen(OptionContext& c) { return set_number(c.s.screen_size, c.value), OptionAction::None; }
+OptionAction opt_power_model(OptionContext& c) {
+  return set_number(c.s.power_supply_model, c.value), OptionAction::None;
+}
+
+struct LetterOption {
+  char letter;
+  OptionHandler handler;
+};
+
+constexpr LetterOption kLetterOptions[] = {
+    {'5', opt_flag_full},  {'7', opt_flag_init},     {'9', opt_flag_production}, {'?', opt_usage},
+    {'H', opt_usage},      {'h', opt_usage},         {'B', opt_baud},            {'b', opt_baud},
+    {'E', opt_access},     {'e', opt_access},        {'J', opt_alt_address},     {'O', opt_ignored},
+    {'U', opt_udp},        {'u', opt_udp},           {'X', opt_window},          {'Y', opt_scanner},
+    {'c', opt_com},        {'d', opt_screen},        {'i', opt_aux},             {'o', opt_o},
+    {'p', opt_power_model}, {'r', opt_restart},      {'s', opt_ignored},         {'v', opt_flag_verbose},
+    {'y', opt_power_port}, {'z', opt_log},
+};
+
+}  // namespace
+
+OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::string& word) {
+  if (word.empty() || (word[0] != '-' && word[0] != '/')) return OptionAction::None;
+  char letter = word.size() > 1 ? word[1] : '\0';
+  std::string value = word.size() > 2 ? word.substr(2) : std::string();
+  for (const TextOption& t : kTextOptions) {
+    if (t.letter != letter) continue;
+    s.*(t.field) = cut_text(value, t.cap);
+    return OptionAction::None;
+  }
+  OptionContext context{s, codes, value, letter};
+  for (const LetterOption& o : kLetterOptions)
+    if (o.letter == letter) return o.handler(context);
+  return OptionAction::BadOption;
+}
+
+}  // namespace vorn

@@ -1,0 +1,121 @@
+// The options record of the run and the option words that fill it: the
+// system settings file (-s1..-s4), the user settings file (-O) and the
+// command line, in that order, later words winning. Also the baud table and
+// the user-rights check.
+//
+// Text fields keep the capacities of the design: a longer value is cut.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace vorn {
+
+// Field capacities (characters, without the terminating NUL of the design).
+constexpr size_t kAddressTextCap = 23;   // unit_address_text: 24 with NUL
+constexpr size_t kBdiAddressCap = 19;    // bdi_address: 20
+constexpr size_t kDirCap = 79;           // unit_dir, config_dir, hw_dir, hw_path, record_dir, panel_label
+constexpr size_t kFileNameCap = 127;     // program, monitor, test config, settings file
+constexpr size_t kSystemSettingsCap = 79;
+
+constexpr int kMaxOptionWords = 32;       // settings files and command line together
+constexpr size_t kOptionTextCap = 512;    // text taken from the two settings files
+constexpr size_t kSettingsLineCap = 255;  // first line of a settings file
+
+constexpr int kDefaultUdpPort = 7550;
+constexpr int kDefaultBaudIndex = 5;  // 38400
+
+// Right bits of require_access.
+constexpr int kRightBasic = 1;
+constexpr int kRightService = 2;
+constexpr int kRightProduction = 4;
+
+struct BaudRow {
+  int hundreds;      // rate in hundreds of bit/s, as link_open takes it
+  const char* name;  // as the choice prompts show it
+};
+constexpr int kBaudCount = 12;
+extern const BaudRow kBaudTable[kBaudCount];
+extern const char* const kBaudNames[kBaudCount];
+extern const char* const kParityNames[3];
+
+struct Settings {
+  int com_port = -1;
+  int com_port_given = 1;
+  int baud_index = -1;
+  int baud_given = 1;
+  int parity = 0;
+  int udp_port = kDefaultUdpPort;
+  int udp_system_port = 0;
+  std::string unit_address_text = "192.168.1.20";
+  int aux_address_number = 0;
+  std::string bdi_address = "192.168.1.200";
+  std::string unit_dir;
+  std::string config_dir;
+  std::string hw_dir;
+  std::string hw_path = "./";
+  std::string record_dir = "P:\\info\\tavi";
+  std::string program_file = "mruv5611.bex";
+  std::string monitor_file = "monhcc102.mot";
+  std::string test_config_file = "mrgtest.cfg";
+  std::string panel_label;
+  int screen_size = 0;
+  int full_screen = 0;
+  int window_x = -1, window_y = 21;
+  int screen_style = 5;
+  int angle_unit = 1;
+  int white_graph = 0;
+  int log_format = 0;
+  int access_level = 1;
+  int production_mode = 0;
+  int verbose = 0;
+  int backup_check = 0;
+  int test_mode = 0;
+  int stim_input = 0;
+  int copy_tool_mode = 0;
+  int power_supply_port = -1;
+  int power_supply_mode = 0;
+  int power_supply_model = 601;
+  int scanner_port = -1;
+  int restart_default = 0;
+  std::string settings_file = "vorn.cfx";
+  std::string system_settings_file = "P:\\tools\\vorn\\sysvorn.cfx";
+
+  // Set by option -7 for the program-wide link state.
+  int link_state_request = -1;
+};
+
+// The two access codes of -E, read from the site settings file.
+struct AccessCodes {
+  long service = -1;     // four digits; -1: none known
+  long production = -1;  // six digits
+};
+
+// Reads "service <n>" and "production <n>" lines of the site file.
+AccessCodes load_access_codes(const std::string& path);
+
+// What applying one word asks of the caller.
+enum class OptionAction { None, Usage, BadOption, BadBaud };
+
+// Collects the option words: system settings file (when -s1..-s4 is on the
+// command line), user settings file, then the command line; at most 32.
+std::vector<std::string> collect_option_words(Settings& s, const std::vector<std::string>& args);
+
+// Applies one word to the settings. Answers what the caller must show.
+OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::string& word);
+
+// Looks a rate (hundreds) up from row 0; -1 when it is not in the table.
+int baud_index_of(int hundreds);
+
+// Console pixel size for a screen_size code (640 x 480 for unknown codes).
+void screen_pixels(int screen_size, int& width, int& height);
+
+// The option word as shown to the user: -E words hide their access code.
+std::string shown_option_word(const std::string& word);
+
+// Cuts a text to a capacity.
+std::string cut_text(const std::string& text, size_t cap);
+
+}  // namespace vorn

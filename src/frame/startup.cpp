@@ -1,0 +1,219 @@
+// The program's entry: option words, the window, the welcome box, the main
+// loop and the orderly end. Steps that need a unit link join here as the
+// link layers land; until then the program works without a unit.
+#include <cstdlib>
+#include <string>
+
+#include "console/keycodes.h"
+#include "console/prompts.h"
+#include "frame/app.h"
+#include "frame/main_menu.h"
+#include "frame/paths.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kWelcomeFormat = " WELCOME to the MRU configuration program:     %-26.26s";
+constexpr const char* kMakerLine =
+    " Vorn service tools  -  support desk: see the README of your installation";
+constexpr const char* kProductionLogPath = "P:\\info\\tavilog.txt";
+constexpr const char* kAccessCodesPath = "P:\\tools\\vorn\\access.cfx";
+constexpr int kGoodbyePauseMs = 600;
+constexpr int kThinkPauseMs = 500;
+constexpr int kGoodbyeRow = 22;
+constexpr int kWelcomeRow = 2;
+constexpr int kFullScreenModeBit = 256;
+constexpr uint32_t kWhiteGraphFg = 0x00007F;
+constexpr uint32_t kWhiteGraphBg = 0xF0F0F0;
+
+constexpr const char* kUsageLines[] = {
+    "-Ddir MRU files and units directory: ex -DC:\\rov\\MRU    ",
+    "-Fdir MRU config files directory:    ex -FC:\\rov\\MRU    ",
+    "-Tdir MRU HW directory:              ex -TC:\\rov\\MRU    ",
+    "-Mprogfile name of program file ex -MC:\\P\\mruv505.bex   ",
+    "-cn   COMn for MRU communication   1..39                  ",
+    "-bnnn nnn00 MRU baud rate: -b96 = 9600        default 48  ",
+    "-Un   use UDP, optional port n                            ",
+    "-Inn.nn.nn.nn   broadcast IP  (default 192.168.1.255)     ",
+    "-Nnn.nn.nn.nn   BDI IP        (default 192.168.1.200)     ",
+    "-V    verbose on                                          ",
+    "-Xhh,vv   horizontal and vertical position of window      ",
+    "-d8 | 10 | 12 | 16 screen = 800,1024,1280,1600            ",
+    "-5    full screen                                         ",
+    "-7    SCx init mode                                       ",
+    "-zn   log file extention n=t cds   n=c  tsa               ",
+};
+
+// Opens the window at the given console size; a failure ends the run with 1.
+void open_window(App& app, int width, int height, int mode) {
+  console_reset(app.con, width, height);
+  if (console_open(app.con, mode) != 0) throw ProgramExit{1};
+  app.window_open = true;
+}
+
+// The window for messages shown before start-up has chosen the final size.
+void ensure_early_window(App& app) {
+  if (app.window_open) return;
+  open_window(app, kDefaultWidth, kDefaultHeight, app.settings.full_screen * kFullScreenModeBit);
+  apply_style(app.con, app.settings.screen_style);
+  console_set_window(app.con, 1, 1, 80, 40);
+  console_scrolling(app.con, false);
+  console_clear(app.con);
+}
+
+// '.' or Escape ends the run; any other key goes on.
+void end_on_dot_or_escape(App& app, int key) {
+  if (key == '.' || key == key::kEscape) throw ProgramExit{0};
+  (void)app;
+}
+
+void show_usage(App& app, const std::string* bad_word) {
+  app.window_open = false;
+  ensure_early_window(app);
+  console_print(app.con, "\n");
+  show_welcome_lines(app);
+  if (bad_word) {
+    console_print(app.con, "\n Bad option  '");
+    console_puts_plain(app.con, bad_word->c_str());
+    console_print(app.con, "'");
+  }
+  console_print(app.con, "\n\nUsage: ");
+  console_puts_plain(app.con, app.program_name.c_str());
+  console_print(app.con, " [-bXXX] [-Un] [-Ddir] ...\n");
+  for (const char* line : kUsageLines) console_print(app.con, "%s\n", line);
+  end_on_dot_or_escape(app, hit_a_key(app.con, 1));
+}
+
+void show_bad_baud(App& app, const std::string& word) {
+  ensure_early_window(app);
+  console_print(app.con, "\nBad VORN baud option ");
+  console_puts_plain(app.con, word.c_str());
+  end_on_dot_or_escape(app, key_wait(app.con));
+}
+
+void apply_option_words(App& app) {
+  for (const std::string& word : app.option_words) {
+    switch (apply_option(app.settings, app.access_codes, word)) {
+      case OptionAction::None: break;
+      case OptionAction::Usage: show_usage(app, nullptr); break;
+      case OptionAction::BadOption: show_usage(app, &word); break;
+      case OptionAction::BadBaud: show_bad_baud(app, word); break;
+    }
+  }
+}
+
+void set_window_position(const Settings& s) {
+  if (s.window_x < 0) return;
+  if (s.window_x == 0) {
+    setenv("SDL_VIDEO_CENTERED", "1", 1);
+    return;
+  }
+  std::string pos = std::to_string(s.window_x) + "," + std::to_string(s.window_y);
+  setenv("SDL_VIDEO_WINDOW_POS", pos.c_str(), 1);
+}
+
+void add_dir_slash(std::string& dir) {
+  if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return;
+  dir += '/';
+}
+
+void open_final_window(App& app) {
+  Settings& s = app.settings;
+  int width = 0, height = 0;
+  screen_pixels(s.screen_size, width, height);
+  app.graph = s.white_graph ? GraphColours{kWhiteGraphFg, kWhiteGraphBg} : GraphColours{};
+  open_window(app, width, height, s.full_screen * kFullScreenModeBit + s.screen_size);
+  apply_style(app.con, s.screen_style);
+  fill_rect(app.con, 0, 0, app.con.width, app.con.height, app.con.bg);
+  console_set_caption(app.con, kVersionText);
+  console_set_window(app.con, 1, 1, 80, 40);
+  console_scrolling(app.con, false);
+  console_clear(app.con);
+}
+
+void settle_directories(Settings& s) {
+  if (s.production_mode && !file_exists(site_path(kProductionLogPath))) s.production_mode = 0;
+  add_dir_slash(s.hw_dir);
+  add_dir_slash(s.config_dir);
+  add_dir_slash(s.unit_dir);
+  s.hw_path = s.hw_dir;
+}
+
+// Chooses the link. Until the link layers land, every run works without a unit.
+void choose_link(App& app) {
+  Settings& s = app.settings;
+  if (s.com_port == -1) s.com_port_given = 0;
+  if (s.baud_index == -1) {
+    s.baud_index = kDefaultBaudIndex;
+    s.baud_given = 0;
+  }
+  s.com_port = -1;
+  app.data_channel = s.com_port;
+  app.command_pause = kCommandPauseSerialMs;
+}
+
+}  // namespace
+
+std::string access_codes_path() { return site_path(kAccessCodesPath); }
+
+void app_reset(App& app, Clock& clock, Frontend& frontend) {
+  KeyScript* script = app.con.script;
+  std::function<void()> on_end = app.con.on_script_end;
+  app = App{};
+  app.clock = &clock;
+  console_reset(app.con);
+  app.con.clock = &clock;
+  app.con.frontend = &frontend;
+  app.con.script = script;
+  app.con.on_script_end = on_end;
+}
+
+int require_access(App& app, int right) {
+  if (app.settings.access_level & right) return 1;
+  console_print(app.con, "Wrong authorization level ");
+  key_wait(app.con);
+  return 0;
+}
+
+void show_welcome_lines(App& app) {
+  console_print(app.con, kWelcomeFormat, kVersionText);
+  console_print(app.con, "\n%s", kMakerLine);
+}
+
+void show_welcome(App& app, int row) {
+  draw_box(app.con, 1, row, 80, row + 3);
+  console_print_at(app.con, 2, row + 1, kWelcomeFormat, kVersionText);
+  console_print_at(app.con, 2, row + 2, "%s", kMakerLine);
+}
+
+int program_exit(App& app) {
+  app.ended = true;
+  console_layout(app.con);
+  console_print_at(app.con, 1, kGoodbyeRow, "\n - VORN says Good Bye ;}\n");
+  pause_ms(app.con, kGoodbyePauseMs);
+  console_print(app.con, "\n - Think About It !");
+  pause_ms(app.con, kThinkPauseMs);
+  return 0;
+}
+
+int program_main(App& app, const std::vector<std::string>& args) {
+  app.access_codes = load_access_codes(access_codes_path());
+  app.option_words = collect_option_words(app.settings, args);
+  apply_option_words(app);
+  app.link_state = app.settings.link_state_request;
+  set_window_position(app.settings);
+  open_final_window(app);
+  settle_directories(app.settings);
+  choose_link(app);
+
+  show_welcome(app, kWelcomeRow);
+  console_print(app.con, "\n");
+  console_layout(app.con);
+  app.start_time = app.clock->calendar_seconds();
+  console_layout(app.con);
+  main_loop(app);
+  return program_exit(app);
+}
+
+}  // namespace vorn

@@ -1,0 +1,48 @@
+// The one clock of the program: millisecond pauses, a steady millisecond
+// process clock and calendar seconds. Every wait in the program goes through
+// a Clock, so tests can swap in VirtualClock and let minutes pass at no cost.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+class Clock {
+public:
+  virtual ~Clock() = default;
+  // Milliseconds on a steady clock; only differences are meaningful.
+  virtual int64_t monotonic_ms() const = 0;
+  // Calendar time, seconds since 1970 (UTC).
+  virtual int64_t calendar_seconds() const = 0;
+  // Sleeps (or, virtually, advances) the given milliseconds; ms <= 0 returns at once.
+  virtual void sleep_ms(int ms) = 0;
+};
+
+// The real clock: steady_clock, system_clock and nanosleep.
+class SystemClock final : public Clock {
+public:
+  int64_t monotonic_ms() const override;
+  int64_t calendar_seconds() const override;
+  void sleep_ms(int ms) override;
+};
+
+// A clock for tests: sleeping advances time at once. The calendar follows the
+// steady clock from a settable start.
+class VirtualClock final : public Clock {
+public:
+  explicit VirtualClock(int64_t calendar_start = 1711411200 /* 2024-03-26 00:00 UTC */)
+      : calendar_start_(calendar_start) {}
+  int64_t monotonic_ms() const override { return now_ms_; }
+  int64_t calendar_seconds() const override { return calendar_start_ + now_ms_ / 1000; }
+  void sleep_ms(int ms) override {
+    if (ms > 0) now_ms_ += ms;
+  }
+  void advance_ms(int64_t ms) { now_ms_ += ms; }
+  void set_calendar(int64_t seconds) { calendar_start_ = seconds - now_ms_ / 1000; }
+
+private:
+  int64_t now_ms_ = 0;
+  int64_t calendar_start_;
+};
+
+}  // namespace vorn
