@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs vorn headless with a key script: welcome box, menu, help page 1, the
+# stripped view of a small configuration file, then '.' 'y' ends the run.
+# Checks the exit code and the screen dumps.
+set -u
+vorn=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+mkdir -p share
+export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+printf '# unit configuration\r\nT051008\r\n\r\nCHANNEL 1 UDP\r\n' > tmp.cfu
+cat > keys.txt <<'KEYS'
+<screen>
+<F1>
+<screen>
+<Esc>
+<F2>
+<screen>
+<Return>
+.
+y
+KEYS
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -c-1 -E4711
+code=$?
+fail=0
+check() {
+  if ! grep -qF -- "$1" screen.txt; then
+    echo "missing in the screen dumps: $1"
+    fail=1
+  fi
+}
+[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
+dumps=$(grep -c "$(printf '\f')" screen.txt)
+[ "$dumps" -eq 4 ] || { echo "expected 4 dumps, found $dumps"; fail=1; }
+check "WELCOME to the MRU configuration program:     Vorn 5.613 2024-03-26"
+check "╔═══"
+check " I  get info from Unit"
+check " - Give command (ENTER for alternatives) : "
+check "options:"
+check "-bnn     baud rate 12 .. 9216  (1200 - 921600)"
+check "Quit or Esc to leave        1"
+check "CHANNEL 1 UDP"
+check " .. really ?"
+check " - VORN says Good Bye ;}"
+check " - Think About It !"
+lines=$(wc -l < screen.txt)
+[ "$lines" -eq $((41 * 4)) ] || { echo "dump has $lines lines"; fail=1; }
+[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
+exit $fail

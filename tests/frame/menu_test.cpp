@@ -1,0 +1,188 @@
+// The main menu: item keys, navigation, mouse zones and buttons, and the
+// dispatch of the commands that need no unit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app_fixture.h"
+#include "console/keycodes.h"
+#include "frame/commands.h"
+#include "frame/main_menu.h"
+
+namespace vorn {
+namespace {
+
+using testing::AppFixture;
+
+TEST(MenuItems, KeysFollowTheItemRule) {
+  struct Case {
+    const char* item;
+    int key;
+  };
+  const Case cases[] = {
+      {" I  get info from Unit", 'I'}, {" F8 build system", key::fkey(8)},
+      {" F  copy other file to Unit ", 'F'}, {"", 0}, {" ^L x", key::ctrl('l')},
+      {" aT term", key::alt('t')}, {" F1 help", key::fkey(1)}, {"   blank", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(item_key(c.item), c.key) << c.item;
+  EXPECT_EQ(last_menu_item(), 16);
+}
+
+class Menu : public AppFixture {
+protected:
+  MenuState shown_menu(int selected) {
+    MenuState menu;
+    menu.last = last_menu_item();
+    menu.selected = menu.previous = selected;
+    menu.shown = true;
+    return menu;
+  }
+};
+
+TEST_F(Menu, NavigationKeys) {
+  struct Case {
+    int from, key, to;
+  };
+  const Case cases[] = {
+      {8, key::kRight, 16}, {16, key::kLeft, 7},  {13, key::kDown, 15}, {15, key::kUp, 13},
+      {0, key::kUp, 0},     {16, key::kDown, 16}, {3, key::kEnd, 16},   {12, key::kHome, 0},
+      {5, key::kTab, 6},    {5, key::kLeft, 5},   {5, 300 + 10, 10},    {5, 300 + 14, 5},
+  };
+  for (const Case& c : cases) {
+    MenuState menu = shown_menu(c.from);
+    EXPECT_EQ(menu_navigate(app(), menu, c.key), 0);
+    EXPECT_EQ(menu.selected, c.to) << "from " << c.from << " key " << c.key;
+  }
+}
+
+TEST_F(Menu, ReturnGivesTheItemKeyAndOtherKeysPassThrough) {
+  MenuState menu = shown_menu(2);
+  EXPECT_EQ(menu_navigate(app(), menu, key::kReturn), key::fkey(8));
+  EXPECT_EQ(menu_navigate(app(), menu, 'Q'), 'Q');
+}
+
+TEST_F(Menu, RightClickSelectsAndPushesReturn) {
+  MenuState menu = shown_menu(0);
+  EXPECT_EQ(menu_navigate(app(), menu, 400 + 7), 0);
+  EXPECT_EQ(menu.selected, 7);
+  EXPECT_EQ(key_wait(app().con), key::kReturn);
+}
+
+TEST_F(Menu, SelectionFollowsTheDispatchedKey) {
+  MenuState menu = shown_menu(0);
+  menu_follow(menu, key::fkey(1));
+  EXPECT_EQ(menu.selected, 0);
+  menu_follow(menu, key::fkey(8));
+  EXPECT_EQ(menu.selected, 2);
+  menu_follow(menu, 'F');
+  EXPECT_EQ(menu.selected, 9);
+}
+
+TEST_F(Menu, DrawsItemsButtonsAndPrompt) {
+  keys("<screen>\nQ\n");
+  main_loop(app());
+  // work area starts at console row 11; items from work-area row 3
+  EXPECT_NE(row(11).find(" - Give command (ENTER for alternatives) : "), std::string::npos);
+  EXPECT_NE(row(11).find(" Help "), std::string::npos);
+  EXPECT_NE(row(11).find(" Exit "), std::string::npos);
+}
+
+TEST_F(Menu, MenuLaidOutInTwoColumns) {
+  keys("<Down>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_EQ(row(13).substr(0, 38), std::string(" I  get info from Unit") + std::string(16, ' '));
+  EXPECT_EQ(row(13).substr(40, 28), " F  copy other file to Unit ");
+  EXPECT_EQ(row(20).substr(0, 30), " P  copy program file to Unit ");
+  EXPECT_EQ(row(21).substr(40, 13), " .  exit VORN");
+}
+
+TEST_F(Menu, ExitButtonEndsWithoutConfirmation) {
+  keys("<click 600 127>\n");
+  main_loop(app());  // returns: the quit flag ended it, the script was not needed again
+}
+
+TEST_F(Menu, DotAsksAndYesEnds) {
+  keys(".\ny\n");
+  main_loop(app());
+  EXPECT_TRUE(screen_has(" .. really ? "));
+}
+
+TEST_F(Menu, DotThenOtherKeyStays) {
+  keys(".\nn\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+}
+
+TEST_F(Menu, VerboseToggleAndObsolete) {
+  keys("<Ctrl-v>\n<Ctrl-v>\nE\n<Ctrl-v>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_EQ(app().settings.verbose, 1);
+  EXPECT_TRUE(screen_has("verbose off"));
+  EXPECT_TRUE(screen_has("obsolete .. "));
+}
+
+TEST_F(Menu, ArgumentsHideAccessCodes) {
+  app().option_words = {"-c3", "-E4711"};
+  app().settings.unit_dir = "units/";
+  keys("<Alt-a>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_TRUE(screen_has("Arguments: 2"));
+  EXPECT_TRUE(screen_has("-E****"));
+  EXPECT_FALSE(screen_has("4711"));
+  EXPECT_TRUE(screen_has(" MRUdir : units/"));
+}
+
+TEST_F(Menu, UnitAddressIsCutToItsField) {
+  keys("<F4>\n<PgDn>\n" + std::string(40, '9') + "\n<Return>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_EQ(app().settings.unit_address_text, std::string(kAddressTextCap, '9'));
+  EXPECT_EQ(app().settings.aux_address_number, 0);
+}
+
+TEST_F(Menu, ScreenStyleAndAngleUnit) {
+  keys("<Ctrl-y>\n<Home>\n<Return>\n<Ctrl-a>\n<End>\n<Return>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_EQ(app().settings.screen_style, 0);
+  EXPECT_EQ(app().settings.angle_unit, 3);
+  EXPECT_EQ(app().con.bg, 0x00007Fu);
+}
+
+TEST_F(Menu, HelpPagerPagesAndLeaves) {
+  keys("<F1>\n<PgDn>\n<screen>\n<PgDn>\n<PgDn>\n<PgDn>\nq\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  // after the pager the menu is drawn again
+  EXPECT_TRUE(screen_has(" I  get info from Unit"));
+}
+
+TEST_F(Menu, HelpPagerFooterCountsPages) {
+  keys("<PgDn>\n<PgDn>\n<PgDn>\n");
+  EXPECT_THROW(help_pager(app()), ProgramExit);
+  EXPECT_NE(row(39).find("Quit or Esc to leave        3 "), std::string::npos);
+  EXPECT_TRUE(screen_has("F2 show config file (stripped)"));
+}
+
+class StrippedView : public AppFixture {
+protected:
+  void TearDown() override { std::filesystem::remove(path_); }
+  std::string path_ = ::testing::TempDir() + "stripped_" + std::to_string(::getpid()) + ".cfu";
+};
+
+TEST_F(StrippedView, SkipsCommentsAndFoldsEmptyLines) {
+  std::ofstream(path_) << "# comment\nT051008\n\n\n\n indented\r\nCHANNEL 1\r\n" << std::string(90, 'x')
+                       << "\n";
+  keys("<Return>\n");
+  console_set_window(app().con, 1, 1, 80, 40);
+  console_clear(app().con);
+  EXPECT_EQ(show_config_stripped(app(), path_), 0);
+  EXPECT_EQ(row(1).substr(0, 8), "T051008 ");
+  EXPECT_EQ(row(2), std::string(80, ' '));
+  EXPECT_EQ(row(3).substr(0, 10), "CHANNEL 1 ");
+  EXPECT_EQ(row(4).substr(0, 79), std::string(78, 'x') + "+");
+}
+
+TEST_F(StrippedView, MissingFileAnswersMinusOne) {
+  EXPECT_EQ(show_config_stripped(app(), path_ + ".none"), -1);
+}
+
+}  // namespace
+}  // namespace vorn
