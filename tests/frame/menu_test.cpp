@@ -80,10 +80,10 @@ TEST_F(Menu, SelectionFollowsTheDispatchedKey) {
 }
 
 TEST_F(Menu, DrawsItemsButtonsAndPrompt) {
-  keys("<screen>\nQ\n");
-  main_loop(app());
+  keys("<Down>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
   // work area starts at console row 11; items from work-area row 3
-  EXPECT_NE(row(11).find(" - Give command (ENTER for alternatives) : "), std::string::npos);
+  EXPECT_EQ(row(11).substr(0, 18), " - Give command : ");
   EXPECT_NE(row(11).find(" Help "), std::string::npos);
   EXPECT_NE(row(11).find(" Exit "), std::string::npos);
 }
@@ -93,8 +93,8 @@ TEST_F(Menu, MenuLaidOutInTwoColumns) {
   EXPECT_THROW(main_loop(app()), ProgramExit);
   EXPECT_EQ(row(13).substr(0, 38), std::string(" I  get info from Unit") + std::string(16, ' '));
   EXPECT_EQ(row(13).substr(40, 28), " F  copy other file to Unit ");
-  EXPECT_EQ(row(20).substr(0, 30), " P  copy program file to Unit ");
-  EXPECT_EQ(row(21).substr(40, 13), " .  exit VORN");
+  EXPECT_EQ(row(21).substr(0, 30), " P  copy program file to Unit ");
+  EXPECT_EQ(row(20).substr(40, 13), " .  exit VORN");
 }
 
 TEST_F(Menu, ExitButtonEndsWithoutConfirmation) {
@@ -113,12 +113,18 @@ TEST_F(Menu, DotThenOtherKeyStays) {
   EXPECT_THROW(main_loop(app()), ProgramExit);
 }
 
-TEST_F(Menu, VerboseToggleAndObsolete) {
-  keys("<Ctrl-v>\n<Ctrl-v>\nE\n<Ctrl-v>\n");
+TEST_F(Menu, VerboseToggles) {
+  keys("<Ctrl-v>\n<Ctrl-v>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
-  EXPECT_EQ(app().settings.verbose, 1);
+  EXPECT_EQ(app().settings.verbose, 0);
   EXPECT_TRUE(screen_has("verbose off"));
-  EXPECT_TRUE(screen_has("obsolete .. "));
+}
+
+TEST_F(Menu, UnlistedKeyRedrawsTheMenu) {
+  keys("E\nZ\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_FALSE(screen_has("obsolete .. "));
+  EXPECT_TRUE(screen_has(" I  get info from Unit"));
 }
 
 TEST_F(Menu, ArgumentsHideAccessCodes) {
@@ -156,6 +162,7 @@ TEST_F(Menu, HelpPagerPagesAndLeaves) {
 
 TEST_F(Menu, HelpPagerFooterCountsPages) {
   keys("<PgDn>\n<PgDn>\n<PgDn>\n");
+  console_set_window(app().con, 1, 1, 80, 40);
   EXPECT_THROW(help_pager(app()), ProgramExit);
   EXPECT_NE(row(39).find("Quit or Esc to leave        3 "), std::string::npos);
   EXPECT_TRUE(screen_has("F2 show config file (stripped)"));
