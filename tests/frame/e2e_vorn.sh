@@ -19,6 +19,7 @@ cat > keys.txt <<'KEYS'
 <screen>
 <Return>
 .
+<screen>
 y
 KEYS
 VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -c-1 -E4711
@@ -32,11 +33,11 @@ check() {
 }
 [ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
 dumps=$(grep -c "$(printf '\f')" screen.txt)
-[ "$dumps" -eq 4 ] || { echo "expected 4 dumps, found $dumps"; fail=1; }
+[ "$dumps" -eq 5 ] || { echo "expected 5 dumps, found $dumps"; fail=1; }
 check "WELCOME to the MRU configuration program:     Vorn 5.613 2024-03-26"
 check "╔═══"
 check " I  get info from Unit"
-check " - Give command (ENTER for alternatives) : "
+check " - Give command : "
 check "options:"
 check "-bnn     baud rate 12 .. 9216  (1200 - 921600)"
 check "Quit or Esc to leave        1"
@@ -45,6 +46,6 @@ check " .. really ?"
 check " - VORN says Good Bye ;}"
 check " - Think About It !"
 lines=$(wc -l < screen.txt)
-[ "$lines" -eq $((41 * 4)) ] || { echo "dump has $lines lines"; fail=1; }
+[ "$lines" -eq $((41 * 5)) ] || { echo "dump has $lines lines"; fail=1; }
 [ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
 exit $fail
