@@ -64,14 +64,6 @@ constexpr HandGlyph kHandGlyphs[] = {
     {223, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}},
 };
 
-// Codes drawn with another letter's shape. The console shows the Nordic
-// o-slash letters with these two codes (typed ø and Ø arrive as 148 and 153).
-struct Substitute {
-  int code;
-  uint32_t code_point;
-};
-constexpr Substitute kSubstitutes[] = {{148, 0x00F8}, {153, 0x00D8}};
-
 // Shades repeat every few rows; losing a row only shifts their pattern.
 constexpr int kShadeFirst = 176;
 constexpr int kShadeLast = 178;
@@ -182,11 +174,7 @@ const HandGlyph* hand_glyph(int code) {
   return nullptr;
 }
 
-uint32_t shape_code_point(int code) {
-  for (const Substitute& sub : kSubstitutes)
-    if (sub.code == code) return sub.code_point;
-  return vorn::cp437_to_unicode(uint8_t(code));
-}
+uint32_t shape_code_point(int code) { return vorn::cp437_to_unicode(uint8_t(code)); }
 
 // 13 rows to 12: the top row goes. It must be empty, or a stroke that goes
 // on in the row below (box lines, inverse and integral shapes), or a shade.

@@ -1,0 +1,133 @@
+// The unit link over serial slot 0 or UDP endpoints 1 and 2 (see unit_link.h).
+#include "link/unit_link.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+// Serial --------------------------------------------------------------------
+
+int SerialChannel::available() { return serial_available(link_.serial, link_.serial_slot); }
+
+int SerialChannel::pending() { return serial_pending(link_.serial, link_.serial_slot); }
+
+// Waits for a byte with a bound: a link that stays silent answers -1 after
+// kSerialReadWaitPolls pauses instead of holding the program forever.
+int SerialChannel::read_byte() {
+  for (int poll = 0; poll < kSerialReadWaitPolls; ++poll) {
+    if (serial_available(link_.serial, link_.serial_slot) != 0)
+      return serial_read_byte(link_.serial, link_.serial_slot);
+    pause_ms(link_, 1);
+  }
+  return -1;
+}
+
+int SerialChannel::write_byte(int byte) {
+  return serial_write_byte(link_.serial, byte, link_.serial_slot);
+}
+
+int SerialChannel::write(const uint8_t* data, int length) {
+  serial_write(link_.serial, data, length, link_.serial_slot);
+  return length;
+}
+
+void SerialChannel::purge() { serial_purge(link_.serial, link_.serial_slot); }
+
+void SerialChannel::close() { serial_close(link_.serial, link_.serial_slot); }
+
+void SerialChannel::set_gather_mode(int mode) {
+  serial_set_gather_mode(link_.serial, link_.serial_slot, mode);
+}
+
+// UDP -----------------------------------------------------------------------
+
+// Takes the next accepted datagram of an endpoint, skipping rejected senders.
+bool UdpChannel::take_datagram(int endpoint) {
+  for (int skipped = 0; skipped < kUdpSkipLimit; ++skipped) {
+    const int n = udp_receive(link_.udp, endpoint, rx_buffer, kUdpDatagramMax);
+    if (n < 0) return false;
+    if (n > 0) {
+      rx_count = n;
+      rx_pos = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+int UdpChannel::available() {
+  if (rx_pos < rx_count) return rx_count - rx_pos;
+  if (take_datagram(kUdpLinkEndpoint) || take_datagram(kUdpDataEndpoint)) return rx_count;
+  return 0;
+}
+
+int UdpChannel::pending() { return rx_count - rx_pos; }
+
+int UdpChannel::read_byte() { return rx_pos < rx_count ? rx_buffer[rx_pos++] : 0; }
+
+int UdpChannel::write_byte(int byte) {
+  tx_buffer[tx_count++] = static_cast<uint8_t>(byte);
+  if (tx_count > kUdpGatherFlush || gather_mode == kGatherSendNext) {
+    udp_send(link_.udp, kUdpLinkEndpoint, tx_buffer, tx_count);
+    tx_count = 0;
+    gather_mode = kGatherCollect;
+  }
+  return byte & 0xFF;
+}
+
+int UdpChannel::write(const uint8_t* data, int length) {
+  udp_send(link_.udp, kUdpLinkEndpoint, data, length);
+  return length;
+}
+
+void UdpChannel::purge() {
+  for (int dropped = 0; dropped < kUdpPurgeLimit && available() != 0; ++dropped) {
+    rx_count = 0;
+    rx_pos = 0;
+  }
+}
+
+void UdpChannel::close() {
+  udp_close_link(link_.udp);
+  gather_mode = kGatherCollect;
+}
+
+void UdpChannel::set_gather_mode(int mode) { gather_mode = mode; }
+
+// The link ----------------------------------------------------------------
+
+int pause_ms(UnitLink& link, int ms) {
+  if (ms < 0) return 0;
+  if (link.pause_hook)
+    link.pause_hook(ms);
+  else
+    link.clock->sleep_ms(ms);
+  return ms;
+}
+
+int link_open(UnitLink& link, int baud_hundreds, int parity, int port) {
+  link.serial_slot = 0;
+  link.udp_mode = 0;
+  if (port > kUdpPortThreshold) {
+    link.udp_mode = 1;
+    link.channel = &link.udp_channel;
+    return 1;
+  }
+  link.channel = &link.serial_channel;
+  return serial_open(link.serial, baud_hundreds, parity, link.serial_slot, port);
+}
+
+void link_attach(UnitLink& link, LinkChannel& channel) { link.channel = &channel; }
+
+void link_close(UnitLink& link) { link.channel->close(); }
+void link_purge(UnitLink& link) { link.channel->purge(); }
+int link_available(UnitLink& link) { return link.channel->available(); }
+int link_pending(UnitLink& link) { return link.channel->pending(); }
+int link_read_byte(UnitLink& link) { return link.channel->read_byte(); }
+int link_write_byte(UnitLink& link, int byte) { return link.channel->write_byte(byte); }
+int link_write(UnitLink& link, const uint8_t* data, int length) {
+  return link.channel->write(data, length);
+}
+void link_set_gather_mode(UnitLink& link, int mode) { link.channel->set_gather_mode(mode); }
+
+}  // namespace vorn

@@ -1,0 +1,134 @@
+// The unit link: one byte channel to the unit, over serial slot 0 or UDP
+// endpoint 1, behind the small set of link_ operations that every protocol
+// above uses (read a byte, ask what is ready, write a byte or a block, purge,
+// close). An in-memory pair (memory_link.h) can stand in for both, for tests
+// and the simulator.
+//
+// UnitLink is the program-wide record of the link: the serial layer with its
+// three slots (slots 1 and 2 are used directly by the power supply and the
+// scanner), the UDP layer with its endpoints, the UDP byte stream state and
+// the channel in use. It owns its sockets and devices; dropping it closes them.
+//
+// Waiting: every wait of this layer and of the protocol above goes through
+// pause_ms(UnitLink&, ms). It calls pause_hook when one is set (the program
+// sets it to the console's pause_ms, so the screen keeps being presented
+// while the link waits); otherwise it sleeps on the clock, so tests run the
+// link and the receiver on a VirtualClock without any console.
+//
+// Invariants: udp_rx_pos <= udp_rx_count <= kUdpRxBufferSize; udp_tx_count
+// never exceeds kUdpGatherFlush + 1; `channel` always points at a live channel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "platform/udp_socket.h"
+
+namespace vorn {
+
+struct UnitLink;
+
+constexpr int kUdpRxBufferSize = 512;
+constexpr int kUdpTxBufferSize = 500;
+constexpr int kUdpGatherFlush = 250;      // more gathered bytes than this leave as one datagram
+constexpr int kUdpLinkPortSwitch = 5001;  // link_open's "port" for UDP at start-up
+// A serial link_read_byte waits at most this many 1 ms polls for a byte.
+constexpr int kSerialReadWaitPolls = 1000;
+// Datagrams of rejected senders skipped in one link_available, and datagrams
+// dropped by one purge: enough for any real backlog, bounded against a flood.
+constexpr int kUdpSkipLimit = 1000;
+constexpr int kUdpPurgeLimit = 4096;
+
+// What a byte channel to the unit offers.
+class LinkChannel {
+ public:
+  virtual ~LinkChannel() = default;
+  virtual int available() = 0;  // bytes ready; may take new input from the device
+  virtual int pending() = 0;    // backlog, without touching the device where possible
+  virtual int read_byte() = 0;  // next byte, or -1 (0 on UDP) when there is none
+  virtual int write_byte(int byte) = 0;
+  virtual int write(const uint8_t* data, int length) = 0;
+  virtual void purge() = 0;
+  virtual void close() = 0;
+  virtual void set_gather_mode(int mode) = 0;
+};
+
+// Serial slot 0 of the link's serial layer.
+class SerialChannel final : public LinkChannel {
+ public:
+  explicit SerialChannel(UnitLink& link) : link_(link) {}
+  int available() override;
+  int pending() override;
+  int read_byte() override;
+  int write_byte(int byte) override;
+  int write(const uint8_t* data, int length) override;
+  void purge() override;
+  void close() override;
+  void set_gather_mode(int mode) override;
+
+ private:
+  UnitLink& link_;
+};
+
+// UDP endpoint 1 (and, while open, endpoint 2) as one byte stream.
+class UdpChannel final : public LinkChannel {
+ public:
+  explicit UdpChannel(UnitLink& link) : link_(link) {}
+  int available() override;
+  int pending() override;
+  int read_byte() override;
+  int write_byte(int byte) override;
+  int write(const uint8_t* data, int length) override;
+  void purge() override;
+  void close() override;
+  void set_gather_mode(int mode) override;
+
+  uint8_t rx_buffer[kUdpRxBufferSize] = {};  // the last datagram taken for the link
+  int rx_count = 0;
+  int rx_pos = 0;
+  uint8_t tx_buffer[kUdpTxBufferSize] = {};  // bytes gathered by write_byte
+  int tx_count = 0;
+  int gather_mode = kGatherCollect;
+
+ private:
+  bool take_datagram(int endpoint);
+  UnitLink& link_;
+};
+
+struct UnitLink {
+  explicit UnitLink(Clock& c) : clock(&c), serial(c) {}
+  UnitLink(const UnitLink&) = delete;
+  UnitLink& operator=(const UnitLink&) = delete;
+
+  Clock* clock;
+  std::function<void(int ms)> pause_hook;  // presents the screen while waiting
+  SerialLayer serial;
+  UdpLayer udp;
+  int udp_mode = 0;            // 0 serial slot 0, 1 UDP endpoint 1
+  int serial_slot = 0;         // always 0
+  uint16_t file_sequence = 0;  // running number of file datagrams
+  SerialChannel serial_channel{*this};
+  UdpChannel udp_channel{*this};
+  LinkChannel* channel = &serial_channel;
+};
+
+// Sleeps ms milliseconds through the pause hook or the clock; negative answers 0.
+int pause_ms(UnitLink& link, int ms);
+
+// A port above 5000 switches to UDP and answers 1 (the endpoint is opened by
+// the contact); otherwise opens or reconfigures serial slot 0 (1 or 0).
+int link_open(UnitLink& link, int baud_hundreds, int parity, int port);
+// Makes another channel (a memory end) the link, until the next link_open.
+void link_attach(UnitLink& link, LinkChannel& channel);
+void link_close(UnitLink& link);
+void link_purge(UnitLink& link);
+int link_available(UnitLink& link);
+int link_pending(UnitLink& link);
+int link_read_byte(UnitLink& link);
+int link_write_byte(UnitLink& link, int byte);
+int link_write(UnitLink& link, const uint8_t* data, int length);
+void link_set_gather_mode(UnitLink& link, int mode);
+
+}  // namespace vorn

@@ -1,0 +1,148 @@
+// Sending command frames and sentences and judging the answers (see
+// exchange.h).
+#include "protocol/exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "console/console.h"
+
+namespace vorn {
+namespace {
+
+using namespace cat;
+
+// Waits up to rounds pauses of 10 ms for the first byte of an answer.
+void wait_first_byte(UnitLink& link, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    if (link_available(link) != 0) return;
+    pause_ms(link, kFirstBytePauseMs);
+  }
+}
+
+// The size of a wait; the most negative int counts as the largest.
+int magnitude(int wait) {
+  if (wait >= 0) return wait;
+  return wait == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -wait;
+}
+
+void clear_head(RxFrame& answer) { answer[0] = answer[1] = answer[2] = 0; }
+
+uint8_t sentence_checksum(const char* text) {
+  uint8_t sum = 0;
+  if (text[0] == 0) return sum;
+  for (const char* p = text + 1; *p; ++p) sum ^= static_cast<uint8_t>(*p);
+  return sum;
+}
+
+}  // namespace
+
+CommandFrame command_frame(std::initializer_list<uint8_t> payload) {
+  CommandFrame f;
+  const size_t n = std::min(payload.size(), static_cast<size_t>(kCommandPayloadMax));
+  f.bytes[0] = kKindCommand;
+  f.bytes[1] = static_cast<uint8_t>(n);
+  std::copy_n(payload.begin(), n, f.bytes + 2);
+  return f;
+}
+
+int send_frame(UnitLink& link, CommandFrame& frame) {
+  const int n = frame.bytes[1];
+  if (n < 1 || n > kCommandPayloadMax) return -1;
+  unsigned sum = 0;
+  for (int i = 0; i < n; ++i) sum += frame.bytes[2 + i];
+  frame.bytes[2 + n] = static_cast<uint8_t>(sum);
+  link_write(link, frame.bytes, n + 3);
+  return n + 3;
+}
+
+int exchange_frame(ProtocolContext& ctx, CommandFrame& frame, int wait, RxFrame& answer) {
+  if (wait >= 0) {
+    send_frame(ctx.link, frame);
+    if (wait == 0) return 0;
+  }
+  wait = std::min(magnitude(wait), kExchangeWaitMax);
+  if (wait > 1) wait_first_byte(ctx.link, wait * 100);
+  clear_head(answer);
+  if (rx_receive(ctx.rx, ctx.link, answer) != kRxBinary) return -1;
+  if (answer[0] == kKindAck && (payload_byte(answer, 1) & kAckCodeMask) == frame.bytes[2])
+    return payload_byte(answer, 0) == 0 ? 0 : -3;
+  std::copy_n(answer.begin(), answer[1] + 3, ctx.last_answer);
+  return 2;
+}
+
+int send_text(UnitLink& link, const char* text) {
+  const int length = static_cast<int>(std::strlen(text));
+  link_write(link, reinterpret_cast<const uint8_t*>(text), length);
+  return length;
+}
+
+std::string sentence_text(const char* text) {
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sentence_checksum(text));
+  return std::string(text) + tail;
+}
+
+int send_sentence(ProtocolContext& ctx, const char* text) {
+  const std::string sentence = sentence_text(text);
+  send_text(ctx.link, sentence.c_str());
+  if (ctx.bind.console) console_print(*ctx.bind.console, " -> %s", sentence.c_str());
+  return 0;
+}
+
+int exchange_sentence(ProtocolContext& ctx, const char* text, int wait, RxFrame& answer) {
+  if (wait >= 0) {
+    send_sentence(ctx, text);
+    if (wait == 0) return 0;
+  }
+  wait = magnitude(wait);
+  if (wait > 1) wait_first_byte(ctx.link, wait / kFirstBytePauseMs);
+  clear_head(answer);
+  if (rx_receive(ctx.rx, ctx.link, answer) != kRxDollarLine) return -1;
+  return answer[1] == 'P' && answer[2] == 'Q' ? 0 : 2;
+}
+
+int set_unit_output(ProtocolContext& ctx, int on) {
+  if (on == 0) ctx.output_value = kOutputOff;
+  if (on == 1) ctx.output_value = kOutputOn;
+  CommandFrame f = command_frame({kCmdDataOutput, 0, 0, ctx.output_value, 2});
+  send_frame(ctx.link, f);
+  pause_ms(ctx.link, ctx.bind.command_pause);
+  link_purge(ctx.link);
+  return on;
+}
+
+int64_t query_status_item(ProtocolContext& ctx, int item) {
+  const uint8_t wanted = static_cast<uint8_t>(item);
+  CommandFrame f = command_frame({kCmdStatusItem, wanted});
+  send_frame(ctx.link, f);
+  RxFrame answer{};
+  for (int round = 0; round < kExchangeItemTries; ++round) {
+    const int result = rx_receive(ctx.rx, ctx.link, answer);
+    if (result == kRxTimeout) {
+      send_frame(ctx.link, f);
+      round += kStatusTimeoutPenalty;
+      continue;
+    }
+    if (result == kRxBinary && answer[0] == kKindData && payload_byte(answer, 1) == wanted)
+      return payload_be32(answer, 2);
+  }
+  return -1;
+}
+
+int await_answer(ProtocolContext& ctx, CommandFrame& frame, uint8_t kind, uint8_t v0, uint8_t v1,
+                 RxFrame& answer) {
+  send_frame(ctx.link, frame);
+  for (int i = 0; i < kExchangeItemTries; ++i) {
+    const int result = rx_receive(ctx.rx, ctx.link, answer);
+    if (result == kRxTimeout) return 0;
+    if (result == kRxBinary && answer[0] == kind && payload_byte(answer, 0) == v0 &&
+        payload_byte(answer, 1) == v1)
+      return 1;
+  }
+  return 0;
+}
+
+}  // namespace vorn

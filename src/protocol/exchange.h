@@ -1,0 +1,131 @@
+// The command exchange: binary command frames and proprietary sentences sent
+// to the unit, the wait for an answer and its judgement, and the helpers on
+// top (data output off and on, one status item, describing an unasked frame,
+// the idle listener of the main menu).
+//
+// ProtocolContext is the program-wide record of this layer. It refers to the
+// link and the receiver state, holds last_answer and frame_text, and reaches
+// the few values it shares with the rest of the program through
+// ProtocolBindings, which the program frame binds to the options, the
+// program-wide values and the unit record:
+//
+//   ProtocolContext ctx{link, rx, {&console, settings.verbose, command_pause,
+//                                  info.unit_status_word, info.unit_mode}};
+//   ctx.on_unasked_frame = [&](const char* text, int code) { ... panel ... };
+//   while (!key_poll(console)) rx_idle_poll(ctx);
+//
+// Tests bind plain ints and leave the console null (no echo).
+//
+// Invariants: a frame is only sent with a payload length of 1..249; payload
+// bytes past an answer's length read as 0; every text written to frame_text
+// is cut to its capacity; text from the unit is never used as a format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+#include "link/unit_link.h"
+#include "protocol/catalogue.h"
+#include "protocol/receiver.h"
+
+namespace vorn {
+
+struct Console;
+
+constexpr int kCommandPayloadMax = 249;
+constexpr int kCommandFrameSize = 2 + kCommandPayloadMax + 1;  // kind, length, payload, sum
+constexpr int kLastAnswerSize = 514;
+constexpr int kFrameTextSize = 512;       // holds any received text line whole
+constexpr int kFrameTextHexLimit = 80;    // hex dumps stop growing at this length
+constexpr int kExchangeWaitMax = 3600;    // first-byte waits above an hour are cut
+constexpr int kFirstBytePauseMs = 10;     // one round of the first-byte wait
+constexpr int kExchangeItemTries = 5;     // items taken by the status and answer waits
+constexpr int kStatusTimeoutPenalty = 3;  // extra rounds a status time-out costs
+constexpr int kUnitModeUnknown = 5;
+
+// Display codes of describe_frame.
+constexpr int kDescribeNothing = 0;
+constexpr int kDescribeMessage = 4;
+constexpr int kDescribeStatus = 6;
+
+struct CommandFrame {
+  uint8_t bytes[kCommandFrameSize] = {};
+};
+// A command frame "C" with this payload (its first byte the command code).
+// Payloads longer than kCommandPayloadMax are cut.
+CommandFrame command_frame(std::initializer_list<uint8_t> payload);
+
+// What the exchange shares with the rest of the program.
+struct ProtocolBindings {
+  Console* console;            // the " -> " echo of sent sentences; null for none
+  const int& verbose;          // options: describe acknowledgements too
+  const int& command_pause;    // ms after set_unit_output: 200 serial, 50 UDP
+  uint32_t& unit_status_word;  // unit record: last status word reported
+  int& unit_mode;              // unit record: 0 normal, 1 abnormal, 2 calibration, 3 free run
+};
+
+struct IdleListener {
+  RxFrame frame{};
+  int reset_next = 0;
+  int idle_count = 0;
+};
+// Idle polls without a byte after which the listener drops a partial item.
+constexpr int kIdleResetPolls = 1000;
+
+struct ProtocolContext {
+  ProtocolContext(UnitLink& l, RxState& r, ProtocolBindings b) : link(l), rx(r), bind(b) {}
+  ProtocolContext(const ProtocolContext&) = delete;
+  ProtocolContext& operator=(const ProtocolContext&) = delete;
+
+  UnitLink& link;
+  RxState& rx;
+  ProtocolBindings bind;
+  // Takes what the idle listener found: describe_frame's text and code.
+  std::function<void(const char* text, int code)> on_unasked_frame;
+  uint8_t last_answer[kLastAnswerSize] = {};
+  char frame_text[kFrameTextSize] = {};
+  uint8_t output_value = cat::kOutputOff;  // the data output byte last sent
+  IdleListener idle;
+};
+
+// Fills in the sum and writes the frame with one link_write; answers n + 3,
+// or -1 (nothing sent) for a payload length outside 1..249.
+int send_frame(UnitLink& link, CommandFrame& frame);
+// 0 acknowledged, -3 refused, -1 no binary answer, 2 another answer (copied
+// to last_answer). wait 0 only sends; a negative wait only receives.
+int exchange_frame(ProtocolContext& ctx, CommandFrame& frame, int wait, RxFrame& answer);
+int send_text(UnitLink& link, const char* text);
+// Adds "*", the checksum and CR LF, sends, echoes " -> <sentence>"; answers 0.
+int send_sentence(ProtocolContext& ctx, const char* text);
+// The sentence with its checksum and line end, as send_sentence sends it.
+std::string sentence_text(const char* text);
+// 0 a proprietary ("$PQ") sentence came back, 2 another "$" line, -1 nothing.
+int exchange_sentence(ProtocolContext& ctx, const char* text, int wait, RxFrame& answer);
+// Unit data output off (0) or on (1); then pause and purge. Answers on.
+int set_unit_output(ProtocolContext& ctx, int on);
+// The 32-bit value of a status item (0..0xFFFFFFFF), or -1.
+int64_t query_status_item(ProtocolContext& ctx, int item);
+// 1 when a binary frame of the kind with payload [0], [1] = v0, v1 arrives
+// among the next 5 items; 0 after a time-out or 5 other items.
+int await_answer(ProtocolContext& ctx, CommandFrame& frame, uint8_t kind, uint8_t v0, uint8_t v1,
+                 RxFrame& answer);
+// Writes a short text about a received frame or line to frame_text and
+// answers its display code (0, 4 or 6). Reads at most size bytes.
+int describe_frame(ProtocolContext& ctx, const uint8_t* frame, size_t size);
+inline int describe_frame(ProtocolContext& ctx, const RxFrame& frame) {
+  return describe_frame(ctx, frame.data(), frame.size());
+}
+// One step of the main menu's idle listener.
+void rx_idle_poll(ProtocolContext& ctx);
+
+// Payload byte i of a received binary frame; 0 past its length.
+uint8_t payload_byte(const uint8_t* frame, size_t size, int i);
+inline uint8_t payload_byte(const RxFrame& frame, int i) {
+  return payload_byte(frame.data(), frame.size(), i);
+}
+// The big-endian 32-bit number at payload [i..i+3] (missing bytes read as 0).
+uint32_t payload_be32(const RxFrame& frame, int i);
+
+}  // namespace vorn

@@ -1,0 +1,312 @@
+// The frame receiver (see receiver.h): one switch over the states, a start
+// byte table for state 0 and a table-driven CRC-8.
+#include "protocol/receiver.h"
+
+#include <cstdio>
+
+namespace vorn {
+namespace {
+
+enum State : int {
+  kIdle = 0,
+  kBinaryLength = 1,
+  kBinaryBody = 2,
+  kTextLine = 4,
+  kTss1 = 5,
+  kAttitudeSecond = 6,
+  kAttitudeBody = 7,
+  kDleBody = 10,
+  kAaSecond = 11,
+  kAaLongBody = 12,
+  kAaShortBody = 13,
+  kStimBody = 15,
+  kJxSecond = 25,
+  kJxLengthHigh = 26,
+  kJxLengthLow = 27,
+  kJxBody = 28,
+};
+
+// Frame limits of the framings.
+constexpr int kBinaryLengthMax = 249;  // payload bytes of a binary frame
+constexpr int kTextLimit = 450;        // a line without an end by this position is dropped
+constexpr int kTss1EndPos = 25;        // the CR of a TSS1 telegram
+constexpr int kTss1StatusPos = 13;
+constexpr int kAttitudeSize = 10;
+constexpr int kDleSize = 9;
+constexpr int kAaLongSize = 44;
+constexpr int kAaShortSize = 13;
+constexpr int kStimSize = 12;
+constexpr int kJxHeaderSize = 4;  // "J", "X", two length bytes
+constexpr int kJxTotalMax = 254;
+
+constexpr uint8_t kDle = 0x10;
+constexpr uint8_t kAttitudeMark = 0x90;
+constexpr uint8_t kAaLead = 0xAA;
+constexpr uint8_t kAaLongMark = 0x51;
+constexpr uint8_t kAaShortMark = 0x52;
+
+// The state each start byte leads to; 0 for bytes that start nothing. 0x90
+// leads to the CRC frame instead when stim_input is set.
+struct StartTable {
+  uint8_t next[256] = {};
+  constexpr StartTable() {
+    for (uint8_t b : {'c', 'q', 'Q', 'I', 'a', 'P', 'd', 'm'}) next[b] = kBinaryLength;
+    next[uint8_t{'$'}] = kTextLine;
+    next[uint8_t{'M'}] = kTextLine;
+    next[uint8_t{'J'}] = kJxSecond;
+    next[uint8_t{':'}] = kTss1;
+    next[0x00] = kAttitudeSecond;
+    next[0x90] = kAttitudeSecond;
+    next[0x91] = kAttitudeSecond;
+    next[kDle] = kDleBody;
+    next[kAaLead] = kAaSecond;
+  }
+};
+constexpr StartTable kStart;
+
+struct Crc8Table {
+  uint8_t value[256] = {};
+  constexpr Crc8Table() {
+    for (int i = 0; i < 256; ++i) {
+      uint8_t crc = static_cast<uint8_t>(i);
+      for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+      value[i] = crc;
+    }
+  }
+};
+constexpr Crc8Table kCrc8;
+constexpr uint8_t kCrc8Preset = 0xFF;
+
+int start(RxState& rx, RxFrame& f, uint8_t b) {
+  f[0] = b;
+  int next = kStart.next[b];
+  if (b == kAttitudeMark && rx.stim_input) next = kStimBody;
+  if (next == kIdle) {
+    ++rx.header_errors;
+    return kRxConsumed;
+  }
+  rx.state = next;
+  rx.count = 1;
+  return kRxConsumed;
+}
+
+// Stores a byte of a fixed-size framing; true when the frame is then full.
+inline bool store(RxState& rx, RxFrame& f, uint8_t b, int size) {
+  f[rx.count++] = b;
+  if (rx.count < size) return false;
+  rx.state = kIdle;
+  return true;
+}
+
+int binary_length(RxState& rx, RxFrame& f, uint8_t b) {
+  if (b == 0 || b > kBinaryLengthMax) {
+    ++rx.length_errors;
+    rx.state = kIdle;
+    return kRxConsumed;
+  }
+  f[1] = b;
+  rx.count = b;
+  rx.sum = 0;
+  rx.write_pos = 2;
+  rx.state = kBinaryBody;
+  return kRxConsumed;
+}
+
+int binary_body(RxState& rx, RxFrame& f, uint8_t b) {
+  if (rx.count > 0) {
+    rx.sum += b;
+    f[rx.write_pos++] = b;
+    --rx.count;
+    return kRxConsumed;
+  }
+  rx.state = kIdle;
+  if (b == (rx.sum & 0xFF)) return kRxBinary;
+  ++rx.check_errors;
+  return kRxConsumed;
+}
+
+int text_line(RxState& rx, RxFrame& f, uint8_t b) {
+  if (b == '\r' || b == '\n') {
+    f[rx.count] = '\n';
+    f[rx.count + 1] = 0;
+    rx.state = kIdle;
+    return f[0] == '$' ? kRxDollarLine : kRxMLine;
+  }
+  f[rx.count++] = b;
+  if (rx.count >= kTextLimit) {
+    ++rx.header_errors;
+    rx.state = kIdle;
+  }
+  return kRxConsumed;
+}
+
+int tss1(RxState& rx, RxFrame& f, uint8_t b) {
+  if (!store(rx, f, b, kTss1EndPos + 1)) return kRxConsumed;
+  f[kTss1EndPos + 1] = 0;
+  const uint8_t status = f[kTss1StatusPos];
+  return status == ' ' || status == '?' ? kRxTss1Good : kRxTss1Other;
+}
+
+int attitude_second(RxState& rx, RxFrame& f, uint8_t b) {
+  if (b == kAttitudeMark) {
+    f[1] = b;
+    rx.count = 2;
+    rx.state = kAttitudeBody;
+  } else if (b != 0x00) {
+    rx.state = kIdle;
+    rx.count = 0;
+  }
+  return kRxConsumed;
+}
+
+int aa_second(RxState& rx, RxFrame& f, uint8_t b) {
+  f[1] = b;
+  rx.count = 2;
+  if (b == kAaLongMark) {
+    rx.state = kAaLongBody;
+  } else if (b == kAaShortMark) {
+    rx.state = kAaShortBody;
+  } else {
+    rx.state = kIdle;
+    rx.count = 0;
+  }
+  return kRxConsumed;
+}
+
+int jx_length_low(RxState& rx, RxFrame& f, uint8_t b) {
+  f[rx.count++] = b;
+  rx.jx_total += b + kJxHeaderSize;
+  rx.state = (rx.jx_total > kJxTotalMax || rx.count >= rx.jx_total) ? kIdle : kJxBody;
+  return kRxConsumed;
+}
+
+int feed(RxState& rx, RxFrame& f, uint8_t b) {
+  switch (rx.state) {
+    case kIdle:
+      return start(rx, f, b);
+    case kBinaryLength:
+      return binary_length(rx, f, b);
+    case kBinaryBody:
+      return binary_body(rx, f, b);
+    case kTextLine:
+      return text_line(rx, f, b);
+    case kTss1:
+      return tss1(rx, f, b);
+    case kAttitudeSecond:
+      return attitude_second(rx, f, b);
+    case kAttitudeBody:
+      if (!store(rx, f, b, kAttitudeSize)) return kRxConsumed;
+      f[kAttitudeSize] = 0;
+      return kRxAttitude;
+    case kDleBody:
+      if (!store(rx, f, b, kDleSize)) return kRxConsumed;
+      return f[kDleSize - 1] == kDle ? kRxDleFrame : kRxConsumed;
+    case kAaSecond:
+      return aa_second(rx, f, b);
+    case kAaLongBody:
+      return store(rx, f, b, kAaLongSize) ? kRxAaLong : kRxConsumed;
+    case kAaShortBody:
+      return store(rx, f, b, kAaShortSize) ? kRxAaShort : kRxConsumed;
+    case kStimBody:
+      if (!store(rx, f, b, kStimSize)) return kRxConsumed;
+      return crc8(f.data(), kStimSize - 1) == f[kStimSize - 1] ? kRxStimFrame : kRxConsumed;
+    case kJxSecond:
+      f[rx.count++] = b;
+      rx.state = b == 'X' ? kJxLengthHigh : kIdle;
+      return kRxConsumed;
+    case kJxLengthHigh:
+      f[rx.count++] = b;
+      rx.jx_total = b * 256;
+      rx.state = kJxLengthLow;
+      return kRxConsumed;
+    case kJxLengthLow:
+      return jx_length_low(rx, f, b);
+    case kJxBody:
+      if (store(rx, f, b, rx.jx_total)) rx.state = kIdle;
+      return kRxConsumed;
+    default:
+      rx.state = kIdle;
+      ++rx.char_errors;
+      return kRxConsumed;
+  }
+}
+
+bool completes(int result) {
+  switch (result) {
+    case kRxBinary:
+    case kRxDollarLine:
+    case kRxTss1Good:
+    case kRxTss1Other:
+    case kRxAttitude:
+    case kRxDleFrame:
+    case kRxAaLong:
+    case kRxAaShort:
+    case kRxStimFrame:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Bytes consumed between two looks at the clock while input keeps flowing.
+constexpr int kFlowCheckInterval = 256;
+
+}  // namespace
+
+uint8_t crc8(const uint8_t* data, size_t count) {
+  uint8_t crc = kCrc8Preset;
+  for (size_t i = 0; i < count; ++i) crc = kCrc8.value[crc ^ data[i]];
+  return crc;
+}
+
+int rx_step(RxState& rx, UnitLink& link, int control, RxFrame& frame) {
+  if (control == kRxReset || (control & kRxResetBit)) rx.state = kIdle;
+  int byte;
+  if (control & kRxFeedBit) {
+    byte = control & 0xFF;
+  } else {
+    if (link_available(link) == 0) return kRxNoByte;
+    byte = link_read_byte(link);
+    if (byte < 0) return kRxNoByte;
+  }
+  if (rx.forced_state_word == kForcedAaState) rx.state = kAaSecond;
+  return feed(rx, frame, static_cast<uint8_t>(byte));
+}
+
+int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame) {
+  if (rx.poll_limit == 0) rx.poll_limit = kPollLimitZero;
+  const int64_t started = link.clock->monotonic_ms();
+  int empty_polls = 0;
+  int consumed = 0;
+  int control = kRxReset;
+  for (;;) {
+    const int result = rx_step(rx, link, control, frame);
+    control = kRxFromLink;
+    if (completes(result)) return result;
+    if (result == kRxNoByte) {
+      pause_ms(link, 1);
+      if (++empty_polls >= rx.poll_limit) return kRxTimeout;
+    } else if (++consumed >= kFlowCheckInterval) {
+      consumed = 0;
+      if (link.clock->monotonic_ms() - started >= kRxFlowLimitMs) return kRxTimeout;
+    }
+  }
+}
+
+std::string rx_counters_text(const RxState& rx) {
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "\nSerial status: Header err %d, Lenght err %d, Check err %d, Char err %d \r",
+                rx.header_errors, rx.length_errors, rx.check_errors, rx.char_errors);
+  return text;
+}
+
+void rx_clear_counters(RxState& rx) {
+  rx.header_errors = 0;
+  rx.length_errors = 0;
+  rx.check_errors = 0;
+  rx.char_errors = 0;
+}
+
+}  // namespace vorn

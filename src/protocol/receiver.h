@@ -1,0 +1,82 @@
+// The frame receiver: a byte-at-a-time state machine that cuts the unit's
+// byte stream into binary answer frames, "$" and "M" text lines, TSS1
+// telegrams, the fixed-size binary attitude frames and the echoed "JX"
+// frames, checks what carries a check, and reports which item is complete.
+// rx_receive polls it until an item completes or the link stays silent.
+//
+// RxState is the program-wide receiver record: the machine's state, its four
+// error counters, forced_state_word and poll_limit. It survives between calls,
+// so one receive may finish an item that an earlier step began.
+//
+// Invariants: the write position never passes the limit of its framing
+// (binary 251 bytes, text 451 with the zero, "JX" 254, the fixed frames their
+// size), all within an RxFrame; every completed, dropped or failed item
+// returns to state 0; nothing allocates.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "link/unit_link.h"
+
+namespace vorn {
+
+constexpr int kRxFrameSize = 512;
+using RxFrame = std::array<uint8_t, kRxFrameSize>;
+
+// Results of rx_step and rx_receive.
+constexpr int kRxConsumed = -5;   // byte taken, nothing complete
+constexpr int kRxNoByte = -4;     // no byte was available
+constexpr int kRxTimeout = -1;    // rx_receive: poll_limit empty polls passed
+constexpr int kRxBinary = 0;      // [0] kind, [1] length n, [2..n+1] payload (sum checked)
+constexpr int kRxDollarLine = 1;  // zero-terminated "$" line ending in one line feed
+constexpr int kRxTss1Good = 2;    // 26 characters and a zero; status " " or "?"
+constexpr int kRxTss1Other = 3;   // as 2, any other status character
+constexpr int kRxAttitude = 4;    // 10 bytes (lead 0x00/0x90/0x91, then 0x90) and a zero
+constexpr int kRxDleFrame = 5;    // 9 bytes framed by 0x10
+constexpr int kRxAaLong = 6;      // 44 bytes starting 0xAA 0x51
+constexpr int kRxAaShort = 9;     // 13 bytes starting 0xAA 0x52
+constexpr int kRxMLine = 12;      // an "M" line; rx_receive does not pass it on
+constexpr int kRxStimFrame = 24;  // 12 bytes from 0x90 whose CRC-8 matched
+
+// Control words of rx_step.
+constexpr int kRxFromLink = 0;
+constexpr int kRxReset = 1;         // start in state 0, then read the link
+constexpr int kRxResetBit = 0x800;  // start in state 0 (with kRxFeedBit or alone)
+constexpr int kRxFeedBit = 0x400;   // the low 8 bits are the byte; the link is not read
+
+constexpr int kPollLimitDefault = 1999;  // empty 1 ms polls before rx_receive gives up
+constexpr int kPollLimitZero = 1000;     // what a poll_limit of 0 stands for
+constexpr int kForcedAaState = 11;       // forced_state_word that forces the 0xAA state
+// rx_receive also gives up after this long of input that completes nothing.
+constexpr int kRxFlowLimitMs = 30000;
+
+struct RxState {
+  int state = 0;
+  int count = 0;              // binary: payload bytes still due; other framings: write position
+  int sum = 0;                // running payload sum of a binary frame
+  int write_pos = 0;          // write position of a binary payload
+  int jx_total = 0;           // total length of a "JX" frame
+  int header_errors = 0;      // bytes that start nothing, text lines that grew too long
+  int length_errors = 0;      // binary length bytes of 0 or 250 and above
+  int check_errors = 0;       // binary frames whose sum did not match
+  int char_errors = 0;        // bytes met in a state that does not exist
+  int forced_state_word = 0;  // set by the text data view around each receive
+  int poll_limit = kPollLimitDefault;
+  int stim_input = 0;  // 0x90 starts the 12-byte CRC frame (copied from the options at start)
+};
+
+// Processes at most one byte (see the control words); answers a result code.
+int rx_step(RxState& rx, UnitLink& link, int control, RxFrame& frame);
+// Waits for the next complete item: 0, 1, 2, 3, 4, 5, 6, 9, 24, or -1.
+int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame);
+// CRC-8, polynomial 0x07, preset 0xFF, most significant bit first, no inversion.
+uint8_t crc8(const uint8_t* data, size_t count);
+
+// The Ctrl-U line of the main menu: the four error counters.
+std::string rx_counters_text(const RxState& rx);
+void rx_clear_counters(RxState& rx);
+
+}  // namespace vorn

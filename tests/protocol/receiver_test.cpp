@@ -1,0 +1,431 @@
+// The frame receiver: every framing as a table of byte items, each fed whole,
+// split at every byte offset across two link reads, and with garbage between
+// items; the edge cases of the state machine; CRC-8; rx_receive's limits on
+// the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/memory_link.h"
+#include "protocol/receiver.h"
+
+namespace vorn {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Bytes filled(size_t n, uint8_t start) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(start + i);
+  return b;
+}
+Bytes with_crc(Bytes b) {
+  b.push_back(crc8(b.data(), b.size()));
+  return b;
+}
+
+struct Completed {
+  int result;
+  Bytes frame;  // the leading bytes of the RxFrame that the result defines
+};
+
+// How many bytes of the RxFrame a result defines.
+size_t frame_size(int result, const RxFrame& f) {
+  switch (result) {
+    case kRxBinary:
+      return 2u + f[1];
+    case kRxDollarLine:
+    case kRxMLine:
+      return std::string(reinterpret_cast<const char*>(f.data())).size() + 1;
+    case kRxTss1Good:
+    case kRxTss1Other:
+      return 27;
+    case kRxAttitude:
+      return 11;
+    case kRxDleFrame:
+      return 9;
+    case kRxAaLong:
+      return 44;
+    case kRxAaShort:
+      return 13;
+    case kRxStimFrame:
+      return 12;
+    default:
+      return 0;
+  }
+}
+
+void collect(int result, const RxFrame& f, std::vector<Completed>& out) {
+  if (result < 0) return;
+  out.push_back({result, Bytes(f.begin(), f.begin() + frame_size(result, f))});
+}
+
+// Feeds bytes straight into the receiver (the link is not read).
+std::vector<Completed> feed(RxState& rx, UnitLink& link, const Bytes& bytes) {
+  std::vector<Completed> out;
+  RxFrame f{};
+  for (uint8_t b : bytes) collect(rx_step(rx, link, kRxFeedBit | b, f), f, out);
+  return out;
+}
+
+struct Counters {
+  int header = 0, length = 0, check = 0, chars = 0;
+  bool operator==(const Counters&) const = default;
+};
+Counters counters(const RxState& rx) {
+  return {rx.header_errors, rx.length_errors, rx.check_errors, rx.char_errors};
+}
+
+struct Item {
+  const char* name;
+  Bytes bytes;
+  int stim_input;
+  int result;   // -1: the item completes nothing
+  Bytes frame;  // what the RxFrame holds then
+  Counters errors;
+};
+
+std::string line_of(size_t characters, char end) {
+  std::string s = "$" + std::string(characters - 1, 'A');
+  if (end) s += end;
+  return s;
+}
+
+const Bytes kAttitudeTail = filled(8, 0x41);
+const Bytes kStimBody = filled(10, 0x20);
+
+std::vector<Item> items() {
+  const std::string tss1_good = ":0123456789AB " + std::string(11, '7') + "\r";
+  const std::string tss1_query = ":0123456789AB?" + std::string(11, '7') + "\r";
+  const std::string tss1_other = ":0123456789ABF" + std::string(11, '7') + "\r";
+  std::vector<Item> list = {
+      {"binary frame", {0x63, 0x02, 0x10, 0x20, 0x30}, 0, 0, {0x63, 0x02, 0x10, 0x20}, {}},
+      {"binary bad sum", {0x63, 0x02, 0x10, 0x20, 0x31}, 0, -1, {}, {0, 0, 1, 0}},
+      {"length 0", {0x63, 0x00}, 0, -1, {}, {0, 1, 0, 0}},
+      {"length 0xFA", {0x63, 0xFA}, 0, -1, {}, {0, 1, 0, 0}},
+      {"length 249",
+       Bytes{'d', 249} + Bytes(249, 1) + Bytes{249},
+       0,
+       0,
+       Bytes{'d', 249} + Bytes(249, 1),
+       {}},
+      {"dollar line CR", bytes_of("$GPGGA,1*7F\r"), 0, 1, bytes_of("$GPGGA,1*7F\n") + Bytes{0}, {}},
+      {"dollar line LF", bytes_of("$PQDV,1\n"), 0, 1, bytes_of("$PQDV,1\n") + Bytes{0}, {}},
+      {"M line", bytes_of("Monitor\r"), 0, 12, bytes_of("Monitor\n") + Bytes{0}, {}},
+      {"line of 449 and CR",
+       bytes_of(line_of(449, '\r')),
+       0,
+       1,
+       bytes_of(line_of(449, '\n')) + Bytes{0},
+       {}},
+      {"line of 450 dropped", bytes_of(line_of(450, 0)), 0, -1, {}, {1, 0, 0, 0}},
+      {"TSS1 blank status", bytes_of(tss1_good), 0, 2, bytes_of(tss1_good) + Bytes{0}, {}},
+      {"TSS1 query status", bytes_of(tss1_query), 0, 2, bytes_of(tss1_query) + Bytes{0}, {}},
+      {"TSS1 other status", bytes_of(tss1_other), 0, 3, bytes_of(tss1_other) + Bytes{0}, {}},
+      {"attitude after zeros",
+       Bytes{0, 0, 0, 0x90} + kAttitudeTail,
+       0,
+       4,
+       Bytes{0, 0x90} + kAttitudeTail + Bytes{0},
+       {}},
+      {"attitude 0x91",
+       Bytes{0x91, 0x90} + kAttitudeTail,
+       0,
+       4,
+       Bytes{0x91, 0x90} + kAttitudeTail + Bytes{0},
+       {}},
+      {"attitude 0x90",
+       Bytes{0x90, 0x90} + kAttitudeTail,
+       0,
+       4,
+       Bytes{0x90, 0x90} + kAttitudeTail + Bytes{0},
+       {}},
+      {"attitude broken", Bytes{0x91, 0x41}, 0, -1, {}, {}},
+      {"0x10 frame",
+       Bytes{0x10} + filled(7, 0x30) + Bytes{0x10},
+       0,
+       5,
+       Bytes{0x10} + filled(7, 0x30) + Bytes{0x10},
+       {}},
+      {"0x10 frame bad end", Bytes{0x10} + filled(7, 0x30) + Bytes{0x11}, 0, -1, {}, {}},
+      {"0xAA 0x51", Bytes{0xAA, 0x51} + filled(42, 1), 0, 6, Bytes{0xAA, 0x51} + filled(42, 1), {}},
+      {"0xAA 0x52", Bytes{0xAA, 0x52} + filled(11, 1), 0, 9, Bytes{0xAA, 0x52} + filled(11, 1), {}},
+      {"0xAA other", Bytes{0xAA, 0x53}, 0, -1, {}, {}},
+      {"CRC frame",
+       with_crc(Bytes{0x90} + kStimBody),
+       1,
+       24,
+       with_crc(Bytes{0x90} + kStimBody),
+       {}},
+      {"CRC frame bad", Bytes{0x90} + kStimBody + Bytes{0}, 1, -1, {}, {}},
+      {"JX swallowed", Bytes{0x4A, 0x58, 0x00, 0x03, 'c', 2, 3}, 0, -1, {}, {}},
+      {"JX empty", Bytes{0x4A, 0x58, 0x00, 0x00}, 0, -1, {}, {}},
+      {"JX at the limit", Bytes{0x4A, 0x58, 0x00, 250} + Bytes(250, 'c'), 0, -1, {}, {}},
+      {"J without X", Bytes{0x4A, 0x59}, 0, -1, {}, {}},
+  };
+  for (char kind : std::string("cqQIaPdm"))
+    list.push_back(
+        {"binary kind", Bytes{uint8_t(kind), 1, 7, 7}, 0, 0, Bytes{uint8_t(kind), 1, 7}, {}});
+  return list;
+}
+
+class ReceiverTable : public ::testing::Test {
+ protected:
+  VirtualClock clock;
+  UnitLink link{clock};
+  RxState rx;
+};
+
+TEST_F(ReceiverTable, EachItemFedWhole) {
+  for (const Item& item : items()) {
+    SCOPED_TRACE(item.name);
+    rx = RxState{};
+    rx.stim_input = item.stim_input;
+    const std::vector<Completed> got = feed(rx, link, item.bytes);
+    if (item.result < 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].result, item.result);
+      EXPECT_EQ(got[0].frame, item.frame);
+    }
+    EXPECT_EQ(counters(rx), item.errors);
+    EXPECT_EQ(rx.state, 0) << "every item ends back in state 0";
+  }
+}
+
+// Each item is written to the link in two pieces, with an empty poll between
+// them, at every split point: the state carries the partial item across.
+TEST_F(ReceiverTable, EachItemSplitAtEveryOffset) {
+  for (const Item& item : items()) {
+    for (size_t cut = 0; cut <= item.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(item.name) + " cut at " + std::to_string(cut));
+      MemoryPipe pipe;
+      link_attach(link, pipe.tool());
+      rx = RxState{};
+      rx.stim_input = item.stim_input;
+      RxFrame f{};
+      std::vector<Completed> got;
+      pipe.unit().write(item.bytes.data(), static_cast<int>(cut));
+      int r;
+      while ((r = rx_step(rx, link, kRxFromLink, f)) != kRxNoByte) collect(r, f, got);
+      pipe.unit().write(item.bytes.data() + cut, static_cast<int>(item.bytes.size() - cut));
+      while ((r = rx_step(rx, link, kRxFromLink, f)) != kRxNoByte) collect(r, f, got);
+      ASSERT_EQ(got.size(), item.result < 0 ? 0u : 1u);
+      if (item.result >= 0) {
+        EXPECT_EQ(got[0].frame, item.frame);
+      }
+      EXPECT_EQ(counters(rx), item.errors);
+    }
+  }
+}
+
+// All items in one stream with bytes that start nothing between them: every
+// complete item comes out in order and each garbage byte is one header error.
+TEST_F(ReceiverTable, ItemsWithGarbageBetween) {
+  const Bytes garbage = {0x01, 'z', 0xFF, '#'};
+  for (int stim = 0; stim <= 1; ++stim) {
+    rx = RxState{};
+    rx.stim_input = stim;
+    Bytes stream;
+    std::vector<Completed> expected;
+    Counters errors;
+    for (const Item& item : items()) {
+      if (item.stim_input != stim) continue;
+      stream = stream + garbage + item.bytes;
+      if (item.result >= 0) expected.push_back({item.result, item.frame});
+      errors.header += static_cast<int>(garbage.size()) + item.errors.header;
+      errors.length += item.errors.length;
+      errors.check += item.errors.check;
+    }
+    const std::vector<Completed> got = feed(rx, link, stream);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].result, expected[i].result) << i;
+      EXPECT_EQ(got[i].frame, expected[i].frame) << i;
+    }
+    EXPECT_EQ(counters(rx), errors);
+  }
+}
+
+TEST_F(ReceiverTable, BytesAfterABadLengthAreStartBytesAgain) {
+  const std::vector<Completed> got = feed(rx, link, Bytes{'c', 0xFA} + bytes_of("$A\r"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].result, kRxDollarLine);
+  EXPECT_EQ(rx.length_errors, 1);
+}
+
+TEST_F(ReceiverTable, CrLfGivesOneLineAndOneHeaderError) {
+  const std::vector<Completed> got = feed(rx, link, bytes_of("$GPZDA,1\r\n"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].frame, bytes_of("$GPZDA,1\n") + Bytes{0});
+  EXPECT_EQ(counters(rx), (Counters{1, 0, 0, 0}));
+}
+
+TEST_F(ReceiverTable, JxFrameTooLongIsDroppedAtItsLength) {
+  // 0x0100 + 4 exceeds 254: the frame ends at its length bytes and what
+  // follows is judged from state 0 again.
+  const std::vector<Completed> got = feed(rx, link, Bytes{0x4A, 0x58, 0x01, 0x00, 'c', 1, 5, 5});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].frame, (Bytes{'c', 1, 5}));
+}
+
+TEST_F(ReceiverTable, StimInputTakesEvery0x90) {
+  rx.stim_input = 1;
+  // The 10-byte attitude frame does not form; the 12 bytes fail the CRC.
+  EXPECT_TRUE(feed(rx, link, Bytes{0x90, 0x90} + kAttitudeTail + Bytes{0, 0}).empty());
+  EXPECT_EQ(rx.state, 0);
+}
+
+TEST_F(ReceiverTable, ForcedAaStateCompletesNoAaFrame) {
+  rx.forced_state_word = kForcedAaState;
+  EXPECT_TRUE(feed(rx, link, Bytes{0xAA, 0x51} + filled(42, 1)).empty());
+  EXPECT_TRUE(feed(rx, link, Bytes{0xAA, 0x52} + filled(11, 1)).empty());
+}
+
+TEST_F(ReceiverTable, UnknownStateCountsACharError) {
+  rx.state = 3;
+  feed(rx, link, Bytes{'x'});
+  EXPECT_EQ(counters(rx), (Counters{0, 0, 0, 1}));
+  EXPECT_EQ(rx.state, 0);
+}
+
+TEST_F(ReceiverTable, ResetControlsDropAPartialItem) {
+  RxFrame f{};
+  for (uint8_t b : Bytes{'c', 2, 1}) rx_step(rx, link, kRxFeedBit | b, f);
+  // The reset bit with a fed byte: the 'c' starts a new frame.
+  EXPECT_EQ(rx_step(rx, link, kRxResetBit | kRxFeedBit | 'c', f), kRxConsumed);
+  for (uint8_t b : Bytes{1, 9}) rx_step(rx, link, kRxFeedBit | b, f);
+  EXPECT_EQ(rx_step(rx, link, kRxFeedBit | 9, f), kRxBinary);
+
+  // Control 1 resets before reading the link, even when nothing is there.
+  for (uint8_t b : Bytes{'c', 2, 1}) rx_step(rx, link, kRxFeedBit | b, f);
+  MemoryPipe pipe;
+  link_attach(link, pipe.tool());
+  EXPECT_EQ(rx_step(rx, link, kRxReset, f), kRxNoByte);
+  EXPECT_EQ(rx.state, 0);
+}
+
+TEST_F(ReceiverTable, CountersTextAndClear) {
+  rx.header_errors = 3;
+  rx.length_errors = 1;
+  rx.check_errors = 4;
+  rx.char_errors = 2;
+  EXPECT_EQ(rx_counters_text(rx),
+            "\nSerial status: Header err 3, Lenght err 1, Check err 4, Char err 2 \r");
+  rx_clear_counters(rx);
+  EXPECT_EQ(counters(rx), Counters{});
+}
+
+TEST(Crc8, KnownValues) {
+  EXPECT_EQ(crc8(reinterpret_cast<const uint8_t*>("abc"), 3), 0x74);
+  EXPECT_EQ(crc8(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xFB);
+  EXPECT_EQ(crc8(nullptr, 0), 0xFF);
+}
+
+// rx_receive on the virtual clock -------------------------------------------
+
+class ReceivePoll : public ::testing::Test {
+ protected:
+  ReceivePoll() { link_attach(link, pipe.tool()); }
+  VirtualClock clock;
+  UnitLink link{clock};
+  MemoryPipe pipe{1 << 20};
+  RxState rx;
+  RxFrame f{};
+};
+
+TEST_F(ReceivePoll, PollLimitZeroWaitsAThousandEmptyPolls) {
+  rx.poll_limit = 0;
+  EXPECT_EQ(rx_receive(rx, link, f), kRxTimeout);
+  EXPECT_EQ(clock.monotonic_ms(), 1000);
+  EXPECT_EQ(rx.poll_limit, 1000);
+}
+
+TEST_F(ReceivePoll, DefaultLimitIs1999EmptyPolls) {
+  EXPECT_EQ(rx_receive(rx, link, f), kRxTimeout);
+  EXPECT_EQ(clock.monotonic_ms(), 1999);
+}
+
+TEST_F(ReceivePoll, FlowingBytesDoNotTimeOut) {
+  // 200000 bytes that complete nothing, then a frame: no poll is empty, so
+  // even a limit of 5 is never reached.
+  const Bytes stream = Bytes(200000, 'z') + Bytes{'c', 1, 4, 4};
+  pipe.unit().write(stream.data(), static_cast<int>(stream.size()));
+  rx.poll_limit = 5;
+  EXPECT_EQ(rx_receive(rx, link, f), kRxBinary);
+  EXPECT_EQ(clock.monotonic_ms(), 0);
+  EXPECT_EQ(rx.header_errors, 200000);
+}
+
+TEST_F(ReceivePoll, OnlyEmptyPollsCount) {
+  // A byte arrives after each of the first 50 empty polls; the limit of 100
+  // is reached after 100 empty polls in all, not 100 in a row.
+  rx.poll_limit = 100;
+  int delivered = 0;
+  link.pause_hook = [&](int ms) {
+    clock.sleep_ms(ms);
+    if (delivered++ < 50) pipe.unit().write_byte('z');
+  };
+  EXPECT_EQ(rx_receive(rx, link, f), kRxTimeout);
+  EXPECT_EQ(clock.monotonic_ms(), 100);
+  EXPECT_EQ(rx.header_errors, 50);
+}
+
+TEST_F(ReceivePoll, MLinesAreNotPassedOn) {
+  const Bytes stream = bytes_of("Mstatus\r$PQDV,1\r");
+  pipe.unit().write(stream.data(), static_cast<int>(stream.size()));
+  EXPECT_EQ(rx_receive(rx, link, f), kRxDollarLine);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.data()), "$PQDV,1\n");
+}
+
+TEST_F(ReceivePoll, StartsEveryReceiveInStateZero) {
+  const Bytes head = {'c', 3, 1};
+  pipe.unit().write(head.data(), 3);
+  RxFrame scratch{};
+  while (rx_step(rx, link, kRxFromLink, scratch) != kRxNoByte) {
+  }
+  const Bytes rest = {2, 3, 6, 'a', 1, 0, 0};  // the tail of the old frame, then an ack
+  pipe.unit().write(rest.data(), static_cast<int>(rest.size()));
+  EXPECT_EQ(rx_receive(rx, link, f), kRxBinary);
+  EXPECT_EQ(f[0], 'a');
+}
+
+// A link that always has bytes and lets 1 ms pass every 100 bytes, like a
+// fast line carrying noise.
+class NoiseChannel final : public LinkChannel {
+ public:
+  explicit NoiseChannel(VirtualClock& c) : clock_(c) {}
+  int available() override { return 1; }
+  int pending() override { return 1; }
+  int read_byte() override {
+    if (++count_ % 100 == 0) clock_.advance_ms(1);
+    return 'z';
+  }
+  int write_byte(int b) override { return b; }
+  int write(const uint8_t*, int n) override { return n; }
+  void purge() override {}
+  void close() override {}
+  void set_gather_mode(int) override {}
+
+ private:
+  VirtualClock& clock_;
+  long count_ = 0;
+};
+
+TEST_F(ReceivePoll, EndlessNoiseEndsAfterTheFlowLimit) {
+  NoiseChannel noise(clock);
+  link_attach(link, noise);
+  EXPECT_EQ(rx_receive(rx, link, f), kRxTimeout);
+  EXPECT_GE(clock.monotonic_ms(), kRxFlowLimitMs);
+  EXPECT_LT(clock.monotonic_ms(), kRxFlowLimitMs + 10);
+}
+
+}  // namespace
+}  // namespace vorn
