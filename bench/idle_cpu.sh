@@ -39,8 +39,10 @@ unset VORN_KEYS VORN_SCREEN
 export SDL_VIDEODRIVER=x11 VORN_NET_LOOPBACK_ONLY=1 VORN_SHARE="$work/share"
 mkdir -p "$work/share"
 cd "$work" || exit 1
+# Answers the COM port prompt with -1 (no unit); the menu then idles.
+printf -- '-1\n<Return>\n' > "$work/no-unit.keys"
 
-"$vorn" -c-1 -d8 >"$work/vorn.log" 2>&1 &
+VORN_KEYS="$work/no-unit.keys" "$vorn" -d8 >"$work/vorn.log" 2>&1 &
 vorn_pid=$!
 wid=""
 tries=0

@@ -76,7 +76,8 @@ struct PromptState {
   std::string one_shot_real_format;  // at most 7 characters
   unsigned spinner_counter = 0;
   char angle_text_buffer[32] = {};
-  char angle_field_buffer[32] = {};
+  char angle_field_buffer[32] = {};    // angle_field10
+  char angle_field12_buffer[32] = {};  // angle_field12
 };
 
 struct Console {
@@ -124,13 +125,13 @@ struct Console {
 // again (when visible) as the outermost one ends. Every drawing operation
 // opens one; callers drawing many pixels may open one around the lot.
 class CursorHold {
-public:
+ public:
   explicit CursorHold(Console& con);
   ~CursorHold();
   CursorHold(const CursorHold&) = delete;
   CursorHold& operator=(const CursorHold&) = delete;
 
-private:
+ private:
   Console& con_;
 };
 

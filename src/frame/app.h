@@ -12,7 +12,10 @@
 #include "console/console.h"
 #include "console/key_script.h"
 #include "frame/settings.h"
+#include "link/unit_link.h"
 #include "platform/clock.h"
+#include "protocol/exchange.h"
+#include "protocol/receiver.h"
 
 namespace vorn {
 
@@ -50,6 +53,14 @@ struct App {
   std::string message_board = "\n";
   int unit_software_version = kInitialSoftwareVersion;
   int unit_run_mode = kRunModeNotReported;
+  uint32_t unit_status_word = 0;    // last status word the unit reported
+  int unit_mode = kUnitModeUnknown;  // 0 normal, 1 abnormal, 2 calibration, 3 free run
+
+  // The link to the unit, the receiver and the command exchange; made by
+  // app_reset once the clock is known.
+  std::unique_ptr<UnitLink> link;
+  RxState rx;
+  std::unique_ptr<ProtocolContext> proto;
   GraphColours graph;
   // Filled by the layers that own them: the information panel redraw (with
   // the panel code of the main loop) and the idle listener of the receiver.
@@ -59,8 +70,9 @@ struct App {
   bool ended = false;  // program_exit ran
 };
 
-// Sets every field to its start value and binds the console to the clock and
-// front end.
+// Sets every field to its start value, binds the console to the clock and
+// front end, and makes the link and the exchange. The App must not move
+// afterwards: the exchange refers to its fields.
 void app_reset(App& app, Clock& clock, Frontend& frontend);
 
 // 1 when access_level holds the right bit; otherwise "Wrong authorization

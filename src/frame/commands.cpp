@@ -106,6 +106,15 @@ void cmd_unit_address(App& app, MenuState&) {
   app.settings.aux_address_number = 0;
 }
 
+void cmd_receiver_counters(App& app, MenuState&) {
+  console_print(app.con, "%s", rx_counters_text(app.rx).c_str());
+  if (key_wait(app.con) == 'c') rx_clear_counters(app.rx);
+  console_clear_line(app.con);
+}
+
+void cmd_output_on(App& app, MenuState&) { set_unit_output(*app.proto, 1); }
+void cmd_output_off(App& app, MenuState&) { set_unit_output(*app.proto, 0); }
+
 struct Command {
   int key;
   int right;  // 0: no access check
@@ -124,6 +133,9 @@ constexpr Command kCommands[] = {
     {key::fkey(1), 0, cmd_help},
     {key::fkey(2), 0, cmd_stripped_config},
     {key::fkey(4), kRightBasic, cmd_unit_address},
+    {key::ctrl('u'), 0, cmd_receiver_counters},
+    {key::alt('r'), 0, cmd_output_on},
+    {key::alt('s'), 0, cmd_output_off},
 };
 
 }  // namespace

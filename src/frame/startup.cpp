@@ -9,6 +9,8 @@
 #include "frame/app.h"
 #include "frame/main_menu.h"
 #include "frame/paths.h"
+#include "platform/serial_port.h"
+#include "platform/udp_socket.h"
 
 namespace vorn {
 
@@ -26,6 +28,7 @@ constexpr int kWelcomeRow = 2;
 constexpr int kFullScreenModeBit = 256;
 constexpr uint32_t kWhiteGraphFg = 0x00007F;
 constexpr uint32_t kWhiteGraphBg = 0xF0F0F0;
+constexpr int kPowerSupplySlot = 1;  // serial slot of the laboratory power supply
 
 constexpr const char* kUsageLines[] = {
     "-Ddir MRU files and units directory: ex -DC:\\rov\\MRU    ",
@@ -140,17 +143,64 @@ void settle_directories(Settings& s) {
   s.hw_path = s.hw_dir;
 }
 
-// Chooses the link. Until the link layers land, every run works without a unit.
+constexpr int kComPromptMin = -2;
+constexpr int kComPromptMax = 16000;
+constexpr int kUdpPortAbove = 5000;  // a COM answer above this is a UDP port
+
+// Asks for the COM port unless the options gave it. Answers false when the
+// loop is to be left (no link, or UDP).
+bool ask_com_port(App& app) {
+  Settings& s = app.settings;
+  if (!s.com_port_given) {
+    s.com_port = static_cast<int>(prompt_int(app.con, "\n Select COM port (0=udp 1,2..  ):",
+                                             kComPromptMin, kComPromptMax, s.com_port));
+    if (app.con.prompt.escape_flag) throw ProgramExit{0};
+  }
+  if (s.com_port < 0) return false;
+  if (s.com_port > kUdpPortAbove) {
+    s.udp_port = s.com_port;
+    s.com_port = 0;
+  }
+  return s.com_port != 0;
+}
+
+// Opens the serial port; false after the failure message and a key.
+bool open_serial(App& app) {
+  Settings& s = app.settings;
+  if (!s.baud_given) {
+    s.baud_index = prompt_choice(app.con, "\n Select VORN baud          :    ", kBaudNames, 0,
+                                 kBaudCount, s.baud_index);
+    if (app.con.prompt.escape_flag) throw ProgramExit{0};
+  }
+  app.command_pause = kCommandPauseSerialMs;
+  app.data_channel = s.com_port;
+  if (link_open(*app.link, kBaudTable[s.baud_index].hundreds, s.parity, s.com_port)) return true;
+  console_print(app.con, "\nCould not open COM%1d\n", s.com_port);
+  s.com_port_given = 0;
+  s.baud_given = 0;
+  end_on_dot_or_escape(app, key_wait(app.con));
+  return false;
+}
+
+// Chooses and opens the link: a serial port, UDP, or none.
 void choose_link(App& app) {
   Settings& s = app.settings;
-  if (s.com_port == -1) s.com_port_given = 0;
+  if (s.com_port == -1) {
+    s.com_port = 0;
+    s.com_port_given = 0;
+  }
   if (s.baud_index == -1) {
     s.baud_index = kDefaultBaudIndex;
     s.baud_given = 0;
   }
-  s.com_port = -1;
-  app.data_channel = s.com_port;
-  app.command_pause = kCommandPauseSerialMs;
+  while (ask_com_port(app) && !open_serial(app)) {
+  }
+  if (s.com_port != 0) return;
+  app.command_pause = kCommandPauseUdpMs;
+  app.data_channel = kUdpDataChannel;
+  app.link->udp.system_port = s.udp_system_port;
+  udp_startup(app.link->udp);
+  link_open(*app.link, 0, 0, kUdpLinkPortSwitch);
 }
 
 }  // namespace
@@ -160,6 +210,8 @@ std::string access_codes_path() { return site_path(kAccessCodesPath); }
 void app_reset(App& app, Clock& clock, Frontend& frontend) {
   KeyScript* script = app.con.script;
   std::function<void()> on_end = app.con.on_script_end;
+  app.proto.reset();
+  app.link.reset();
   app = App{};
   app.clock = &clock;
   console_reset(app.con);
@@ -167,6 +219,13 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.con.frontend = &frontend;
   app.con.script = script;
   app.con.on_script_end = on_end;
+  app.link = std::make_unique<UnitLink>(clock);
+  app.link->pause_hook = [&app](int ms) { pause_ms(app.con, ms); };
+  app.proto = std::make_unique<ProtocolContext>(
+      *app.link, app.rx,
+      ProtocolBindings{&app.con, app.settings.verbose, app.command_pause, app.unit_status_word,
+                       app.unit_mode});
+  app.idle_poll = [](App& a) { rx_idle_poll(*a.proto); };
 }
 
 int require_access(App& app, int right) {
@@ -189,6 +248,9 @@ void show_welcome(App& app, int row) {
 
 int program_exit(App& app) {
   app.ended = true;
+  set_unit_output(*app.proto, 1);
+  link_close(*app.link);
+  serial_close(app.link->serial, kPowerSupplySlot);
   console_layout(app.con);
   console_print_at(app.con, 1, kGoodbyeRow, "\n - VORN says Good Bye ;}\n");
   pause_ms(app.con, kGoodbyePauseMs);

@@ -11,6 +11,8 @@ mkdir -p share
 export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
 printf '# unit configuration\r\nT051008\r\n\r\nCHANNEL 1 UDP\r\n' > tmp.cfu
 cat > keys.txt <<'KEYS'
+-1
+<Return>
 <screen>
 <F1>
 <screen>
@@ -22,7 +24,7 @@ cat > keys.txt <<'KEYS'
 <screen>
 y
 KEYS
-VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -c-1 -E4711
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -E4711
 code=$?
 fail=0
 check() {

@@ -51,10 +51,12 @@ export SDL_VIDEODRIVER=x11 VORN_NET_LOOPBACK_ONLY=1 VORN_SHARE="$work/share"
 export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$work/share" "$work/run"
 cd "$work/run" || exit 1
+# Answers the COM port prompt with -1 (no unit); then the real keys follow.
+printf -- '-1\n<Return>\n' > "$work/no-unit.keys"
 
 # Starts vorn with the given options and waits (at most 10 s) for its window.
 start_vorn() {
-  "$vorn" -c-1 "$@" >"$work/vorn.log" 2>&1 &
+  VORN_KEYS="$work/no-unit.keys" "$vorn" "$@" >"$work/vorn.log" 2>&1 &
   vorn_pid=$!
   wid=""
   tries=0

@@ -1,0 +1,172 @@
+// The unit description: everything the simulated unit reports about itself
+// and how it behaves, read from a small keyword text file (sim/README.md
+// documents the format; sim/units/ holds samples).
+//
+// A description is plain data. The parser checks every value against the
+// width it travels in on the wire, so whatever a description holds can be
+// encoded without overflow: texts fit their pages, slots and blocks stay in
+// range, channels carry at most kChannelVarsMax variables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::sim {
+
+constexpr int kBoardSlots = 8;   // Brd1..Brd8; slot 6 also holds an older junction box
+constexpr int kSensorSlots = 9;  // rate sensors 0..2, accelerometers 3..5, further 6..8
+constexpr int kVoltCount = 12;
+constexpr int kTempCount = 6;
+constexpr int kErrorWordCount = 8;
+constexpr int kEventBlocks = 48;       // one block per event type
+constexpr int kEventsPerBlock = 32;    // the unit keeps the latest 32 of each type
+constexpr int kImuEventBlocks = 20;    // an IMU keeps fewer types ...
+constexpr int kImuEventsPerBlock = 8;  // ... and fewer entries of each
+constexpr int kHwErrorWords = 16;
+constexpr int kSavedWords = 8;
+// A text page answer is 0x20, the page, the text and its zero: 249 bytes at most.
+constexpr int kPageTextMax = 246;
+// The "I" answer carries the identity and its zero within 249 payload bytes.
+constexpr int kIdentityMax = 200;
+constexpr int kChannelSlots = 10;    // COM1..COM9 and the Ethernet channel
+constexpr int kChannelVarsMax = 32;  // value slots of a telegram
+constexpr int kAuxAddressMax = 19;
+constexpr int kIntervalMaxMs = 3600000;  // one hour: longer intervals and silences are mistakes
+
+struct Board {
+  int code = 0;  // board code, travels as one signed byte
+  char version = ' ';
+  char revision = ' ';
+  int number = 0;
+  uint32_t serial = 0;
+};
+
+struct Sensor {
+  int code = 0;  // 16 bits on the wire
+  uint32_t serial = 0;
+};
+
+// The junction box in every layout the software versions use: a type and a
+// code (5321 on), a type letter (5320), and the board slot 6 version and
+// revision (up to 5320).
+struct JunctionBox {
+  int type = 0;
+  int code = 0;
+  uint32_t serial = 0;
+  char letter = 0;  // 0: taken from the type (6 "V", 4 "T", 3 "S")
+  char version = ' ';
+  char revision = ' ';
+};
+
+struct Event {
+  uint32_t time = 0;  // seconds since 1970; 0 marks an empty entry
+  uint16_t code = 0;
+  uint16_t number = 0;
+};
+
+enum class Protocol { kDazoza = 0, kNmeap = 1 };
+
+struct ChannelVar {
+  int number = 0;  // variable number 0..499
+  int type = 3;    // value type: 0 i8, 1 i16, 2 i32, 3 f32, 4 u8, 5 u16, 7 f64
+};
+
+struct Channel {
+  int slot = 0;
+  Protocol protocol = Protocol::kDazoza;
+  int token = 0;        // the telegram's id byte (DAZOZA) or token field (NMEAP)
+  int interval_ms = 0;  // 0: sent only when polled
+  std::vector<ChannelVar> vars;
+};
+
+struct StoredFile {
+  std::string name;  // as the unit names it ("mru.cfu")
+  std::string path;  // local file with its contents
+};
+
+constexpr int kRefuseAll = 256;  // refuse_command value meaning every command
+
+// Faults the unit can be told to show.
+struct Faults {
+  bool silent = false;         // answers nothing and obeys nothing
+  int silent_command = -1;     // this command code is ignored (-1: none)
+  int silent_sub = -1;         // ... only when its first argument is this (-1: any)
+  int drop_every = 0;          // every n-th answer is lost (0: off)
+  int delay_ms = 0;            // answers leave this much later
+  int refuse_command = -1;     // refused with a nonzero acknowledgement (-1 none, kRefuseAll)
+  int garbage = 0;             // bytes that start no item, before every item
+  int bad_checksum_every = 0;  // every n-th checked item carries a wrong check (0: off)
+};
+
+struct UnitDescription {
+  std::string identity;
+  uint32_t serial = 0;
+  int type_code = 0;
+  int variant = 0;
+  char version_letter = 'v';
+  int kvs_variant = 0;
+  int sw_version = 0;
+  int sw_level = 0;
+  int options = 0;
+  int64_t build_date = 0;
+  uint32_t status_word = 1;          // bit 0: normal mode
+  std::optional<int64_t> unit_time;  // the unit's clock at start; none: the host's clock
+  uint32_t run_time = 0;             // accumulated seconds at start
+  uint32_t starts = 0;
+  uint32_t flag_word = 0;
+  std::array<Board, kBoardSlots> boards{};
+  JunctionBox junction_box;
+  std::array<Sensor, kSensorSlots> sensors{};
+  std::array<double, kVoltCount> volts{};
+  std::array<double, kTempCount> temps{};
+  std::array<uint32_t, kErrorWordCount> error_words{};
+  int data_channel = 0;
+  std::string annotation;   // page 0x84
+  std::string vessel_info;  // page 0x85
+  std::string unit_text;    // page 0x86
+  std::array<std::vector<Event>, kEventBlocks> events;
+  std::array<uint32_t, kHwErrorWords> hw_errors{};
+  std::array<uint32_t, kSavedWords> saved_data{};
+  std::map<int, uint32_t> status_items;  // items beyond the five the unit derives
+  std::vector<StoredFile> files;
+  std::vector<Channel> channels;
+
+  // Behaviour.
+  int baud = 57600;
+  int parity = 0;              // 0 none, 1 odd, 2 even
+  bool strict_line = false;    // on a pseudo-terminal: silent unless the line is baud/parity
+  bool binary_gate = true;     // binary commands wait for "$PQDV,88"
+  int status_interval_ms = 0;  // unasked status messages; 0: none
+  int restart_silence_ms = 5000;
+  int announce_format = 20;  // discovery answer: 20 ("c" 20 8) or 35 ("c" 35 7)
+  int announce_delay_ms = 0;
+  Faults faults;
+};
+
+// Bytes a value of this type takes in a binary telegram; 0 for types without bytes.
+int value_type_bytes(int type);
+
+// Whether the rate is one of the unit's serial rates (1200 .. 921600 bit/s).
+bool is_unit_baud(int baud);
+// 0, 1, 2 for the parity names "none", "odd", "even"; -1 for anything else.
+int parity_code(const std::string& name);
+
+// Whether the unit is an IMU (identity "Duv6...") or a remote module ("DeRu...").
+bool is_imu(const UnitDescription& d);
+bool is_remote_module(const UnitDescription& d);
+
+// Reads a description; on failure answers "line N: what is wrong".
+// base_dir resolves the relative paths of "file" lines.
+std::optional<std::string> parse_description(const std::string& text, const std::string& base_dir,
+                                             UnitDescription& out);
+std::optional<std::string> load_description(const std::string& path, UnitDescription& out);
+
+// Applies one fault switch in the words of a "fault" line ("drop_every 3");
+// the command line shares this with the description file.
+std::optional<std::string> apply_fault(const std::vector<std::string>& words, Faults& faults);
+
+}  // namespace vorn::sim

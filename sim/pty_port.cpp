@@ -1,0 +1,123 @@
+// The simulated unit's pseudo-terminal (see pty_port.h).
+#include "pty_port.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn::sim {
+namespace {
+
+struct Rate {
+  int baud;
+  speed_t speed;
+};
+
+constexpr Rate kRates[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+speed_t speed_of(int baud) {
+  for (const Rate& r : kRates)
+    if (r.baud == baud) return r.speed;
+  return B9600;
+}
+
+int baud_of(speed_t speed) {
+  for (const Rate& r : kRates)
+    if (r.speed == speed) return r.baud;
+  return 0;
+}
+
+std::string failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Replaces a symlink at path (never another kind of file) by one to target.
+std::optional<std::string> make_link(const std::string& path, const std::string& target) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return path + " exists and is not a symlink";
+    if (::unlink(path.c_str()) != 0) return failed(path.c_str());
+  }
+  if (::symlink(target.c_str(), path.c_str()) != 0) return failed(path.c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
+PtyPort::~PtyPort() { close_all(); }
+
+void PtyPort::close_all() {
+  if (!link_path_.empty()) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link_path_.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == device_)
+      ::unlink(link_path_.c_str());
+  }
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+  master_ = slave_ = -1;
+}
+
+std::optional<std::string> PtyPort::open(const std::string& link_path, int baud) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0) return failed("posix_openpt");
+  const char* name = nullptr;
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || !(name = ::ptsname(master_))) {
+    close_all();
+    return failed("pseudo-terminal");
+  }
+  device_ = name;
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios tio{};
+  if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) {
+    close_all();
+    return failed(device_.c_str());
+  }
+  ::cfmakeraw(&tio);  // no echo of the unit's own output before the tool sets the line
+  ::cfsetispeed(&tio, speed_of(baud));
+  ::cfsetospeed(&tio, speed_of(baud));
+  ::tcsetattr(slave_, TCSANOW, &tio);
+  if (auto e = make_link(link_path, device_)) {
+    close_all();
+    return e;
+  }
+  link_path_ = link_path;
+  return std::nullopt;
+}
+
+int PtyPort::receive(uint8_t* buffer, int capacity) {
+  if (master_ < 0 || capacity <= 0) return 0;
+  const ssize_t n = ::read(master_, buffer, static_cast<size_t>(capacity));
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
+bool PtyPort::send(const uint8_t* data, int length) {
+  if (master_ < 0) return false;
+  return ::write(master_, data, static_cast<size_t>(length)) == length;
+}
+
+std::optional<LineSettings> PtyPort::line() {
+  termios tio{};
+  if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) return LineSettings{0, -1};
+  LineSettings s;
+  s.baud = baud_of(::cfgetospeed(&tio));
+  // The pseudo-terminal driver clears the parity-enable bit whatever the tool
+  // sets, but keeps input parity checking, which the tool's serial layer turns
+  // on exactly when it uses parity; the odd and stick bits survive as set.
+  const bool parity = (tio.c_cflag & PARENB) || (tio.c_iflag & INPCK);
+  if (parity && (tio.c_cflag & CMSPAR))
+    s.parity = -1;
+  else if (parity)
+    s.parity = (tio.c_cflag & PARODD) ? 1 : 2;
+  return s;
+}
+
+}  // namespace vorn::sim

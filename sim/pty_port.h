@@ -1,0 +1,47 @@
+// The simulated unit's serial port: a pseudo-terminal whose slave side the
+// tool opens as a COM port (through a symlink that VORN_COM<n> can name).
+//
+// The port holds the slave side open itself, so the terminal keeps its
+// settings and never hangs up between the tool's opens; it reads the speed
+// and parity the tool set from there, for a unit that answers only at its
+// own rate. The symlink is removed again when the port closes, if it still
+// points at this terminal.
+//
+// Invariants: master and slave are both open or both -1; writes never block
+// (what the terminal cannot take is dropped, as on a line nobody reads).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "port.h"
+
+namespace vorn::sim {
+
+class PtyPort final : public SimPort {
+ public:
+  PtyPort() = default;
+  PtyPort(const PtyPort&) = delete;
+  PtyPort& operator=(const PtyPort&) = delete;
+  ~PtyPort() override;
+
+  // Creates the terminal, raw at the given rate, and the symlink at link_path.
+  std::optional<std::string> open(const std::string& link_path, int baud);
+
+  int fd() const { return master_; }
+  const std::string& device() const { return device_; }
+  const std::string& link_path() const { return link_path_; }
+
+  int receive(uint8_t* buffer, int capacity) override;
+  bool send(const uint8_t* data, int length) override;
+  std::optional<LineSettings> line() override;
+
+ private:
+  void close_all();
+  int master_ = -1;
+  int slave_ = -1;
+  std::string device_;
+  std::string link_path_;
+};
+
+}  // namespace vorn::sim

@@ -1,0 +1,247 @@
+// The simulator's server loop and command line (see server.h). The loop
+// waits in poll() on every port and on a signalfd for SIGINT and SIGTERM,
+// never longer than the units' next due time.
+#include "server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "protocol/catalogue.h"
+
+namespace vorn::sim {
+namespace {
+
+constexpr int kLoopWaitMaxMs = 50;  // a pass at least this often, whatever is due
+constexpr int kDatagramsPerPass = 64;
+constexpr int kPollFdsMax = 64;
+
+// Command-line words that take a value and the fault line each one makes.
+struct FaultOption {
+  const char* option;
+  const char* fault;
+};
+constexpr FaultOption kFaultOptions[] = {
+    {"--silent-command", "silence"},
+    {"--drop-every", "drop_every"},
+    {"--delay", "delay"},
+    {"--refuse", "refuse"},
+    {"--garbage", "garbage"},
+    {"--bad-checksum-every", "bad_checksum_every"},
+};
+
+std::optional<int> to_int(const std::string& s, int lo, int hi) {
+  if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int v = std::stoi(s);
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> unit_option(const std::string& opt, const std::string& value,
+                                       UnitSetup& u) {
+  for (const FaultOption& f : kFaultOptions) {
+    if (opt == f.option) {
+      u.faults.push_back({f.fault, value});
+      return std::nullopt;
+    }
+  }
+  if (opt == "--udp") {
+    u.udp = value;
+  } else if (opt == "--pty") {
+    u.pty = value;
+  } else if (opt == "--baud") {
+    u.baud = to_int(value, 1, 921600);
+    if (!u.baud || !is_unit_baud(*u.baud)) return "not a rate of the baud table: " + value;
+  } else if (opt == "--parity") {
+    if (parity_code(value) < 0) return "parity is none, odd or even: " + value;
+    u.parity = parity_code(value);
+  } else if (opt == "--status-interval") {
+    if (!(u.status_interval_ms = to_int(value, 0, kIntervalMaxMs))) return "bad interval: " + value;
+  } else if (opt == "--restart-silence") {
+    if (!(u.restart_silence_ms = to_int(value, 0, kIntervalMaxMs))) return "bad time: " + value;
+  } else {
+    return "unknown option: " + opt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "usage: vorn-sim --unit <description file> [--udp <address>:<port>] [--pty <symlink>]\n"
+         "                [--baud <rate>] [--parity none|odd|even] [--strict-line]\n"
+         "                [--status-interval <ms>] [--restart-silence <ms>]\n"
+         "                [--silent] [--silent-command <code>[/<argument>]] [--drop-every <n>]\n"
+         "                [--delay <ms>] [--refuse <code>|all] [--garbage <n>]\n"
+         "                [--bad-checksum-every <n>]  [--unit <file> ...] [--quiet]\n"
+         "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
+}
+
+std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (a == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
+    const bool flag = a == "--silent" || a == "--strict-line";
+    if (!flag && i + 1 >= args.size()) return "missing value after " + a;
+    if (a == "--unit") {
+      o.units.push_back({});
+      o.units.back().description_path = args[++i];
+      continue;
+    }
+    if (o.units.empty()) return a + " before the first --unit";
+    UnitSetup& u = o.units.back();
+    if (a == "--silent")
+      u.faults.push_back({"silence"});
+    else if (a == "--strict-line")
+      u.strict_line = true;
+    else if (auto e = unit_option(a, args[++i], u))
+      return e;
+  }
+  if (o.units.empty() && !o.help) return std::string("no --unit given");
+  for (const UnitSetup& u : o.units)
+    if (u.udp.empty() && u.pty.empty()) return u.description_path + ": give --udp or --pty";
+  out = std::move(o);
+  return std::nullopt;
+}
+
+std::optional<std::string> apply_setup(const UnitSetup& s, UnitDescription& d) {
+  if (s.baud) d.baud = *s.baud;
+  if (s.parity) d.parity = *s.parity;
+  if (s.strict_line) d.strict_line = true;
+  if (s.status_interval_ms) d.status_interval_ms = *s.status_interval_ms;
+  if (s.restart_silence_ms) d.restart_silence_ms = *s.restart_silence_ms;
+  for (const auto& words : s.faults)
+    if (auto e = apply_fault(words, d.faults)) return e;
+  return std::nullopt;
+}
+
+bool is_discovery_request(const uint8_t* data, int length) {
+  const size_t on_length = std::strlen(cat::kRawBinaryOn);
+  if (length >= static_cast<int>(on_length) && std::memcmp(data, cat::kRawBinaryOn, on_length) == 0)
+    return true;
+  return length >= 5 && data[0] == cat::kKindCommand && data[2] == cat::kCmdService &&
+         data[3] == cat::kServiceGuard && data[4] == cat::kSvcAnnounce;
+}
+
+std::optional<std::string> Server::add_unit(const UnitSetup& setup) {
+  UnitDescription d;
+  if (auto e = load_description(setup.description_path, d)) return e;
+  if (auto e = apply_setup(setup, d)) return setup.description_path + ": " + *e;
+  return add_unit(std::move(d), setup.udp, setup.pty);
+}
+
+std::optional<std::string> Server::add_unit(UnitDescription d, const std::string& udp,
+                                            const std::string& pty) {
+  Entry e;
+  const int baud = d.baud;
+  const uint32_t serial = d.serial;
+  e.unit = std::make_unique<SimUnit>(std::move(d), clock_);
+  if (!udp.empty()) {
+    auto where = split_address(udp);
+    if (!where) return "not <address>:<port>: " + udp;
+    e.udp = std::make_unique<UdpPort>();
+    if (auto err = e.udp->open(where->first, where->second)) return err;
+    e.home_port = e.udp->port();
+    e.unit->attach(*e.udp);
+  }
+  if (!pty.empty()) {
+    e.pty = std::make_unique<PtyPort>();
+    if (auto err = e.pty->open(pty, baud)) return err;
+    e.unit->attach(*e.pty);
+  }
+  e.unit->on_log = [this, serial](const std::string& line) {
+    if (on_log) on_log("unit " + std::to_string(serial) + ": " + line);
+  };
+  const size_t index = entries_.size();
+  e.unit->on_address_change = [this, index](int aux) { move_address(entries_[index], aux); };
+  entries_.push_back(std::move(e));
+  Entry& added = entries_.back();
+  if (added.udp) announce_listening("udp " + added.udp->where());
+  if (added.pty) announce_listening("pty " + added.pty->link_path() + " -> " + added.pty->device());
+  return std::nullopt;
+}
+
+void Server::announce_listening(const std::string& line) {
+  if (on_listen) on_listen(line);
+}
+
+void Server::move_address(Entry& e, int aux_address) {
+  if (!e.udp) return;
+  const int port = aux_address == 0 ? e.home_port : kAuxPortBase + aux_address;
+  if (auto err = e.udp->rebind(port)) {
+    if (on_log) on_log(*err);
+    return;
+  }
+  announce_listening("udp " + e.udp->where());
+}
+
+void Server::share_discovery(const Entry& from, const uint8_t* data, int length) {
+  for (Entry& other : entries_) {
+    if (&other == &from || !other.udp || other.udp->port() != from.udp->port()) continue;
+    other.udp->set_peer(from.udp->peer());
+    other.unit->take_input(*other.udp, data, length);
+  }
+}
+
+void Server::take_datagrams(Entry& e) {
+  uint8_t buffer[kReceiveChunk];
+  for (int i = 0; e.udp && i < kDatagramsPerPass; ++i) {
+    const int n = e.udp->receive(buffer, sizeof buffer);
+    if (n <= 0) break;
+    e.unit->take_input(*e.udp, buffer, n);
+    if (is_discovery_request(buffer, n)) share_discovery(e, buffer, n);
+  }
+  for (int i = 0; e.pty && i < kReceiveRounds; ++i) {
+    const int n = e.pty->receive(buffer, sizeof buffer);
+    if (n <= 0) break;
+    e.unit->take_input(*e.pty, buffer, n);
+  }
+}
+
+bool Server::step(int wait_ms) {
+  pollfd fds[kPollFdsMax];
+  nfds_t count = 0;
+  for (const Entry& e : entries_) {
+    if (e.udp && count < kPollFdsMax) fds[count++] = {e.udp->fd(), POLLIN, 0};
+    if (e.pty && count < kPollFdsMax) fds[count++] = {e.pty->fd(), POLLIN, 0};
+    wait_ms = e.unit->due_in_ms(wait_ms);
+  }
+  const nfds_t stop_index = count;
+  if (stop_fd_ >= 0) fds[count++] = {stop_fd_, POLLIN, 0};
+  ::poll(fds, count, wait_ms);
+  if (stop_fd_ >= 0 && (fds[stop_index].revents & POLLIN)) return false;
+  for (Entry& e : entries_) {
+    take_datagrams(e);
+    e.unit->tick();
+  }
+  return true;
+}
+
+int Server::run() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  if (::sigprocmask(SIG_BLOCK, &stop, nullptr) != 0) return 1;
+  stop_fd_ = ::signalfd(-1, &stop, SFD_CLOEXEC);
+  if (stop_fd_ < 0) return 1;
+  while (step(kLoopWaitMaxMs)) {
+  }
+  ::close(stop_fd_);
+  stop_fd_ = -1;
+  return 0;
+}
+
+}  // namespace vorn::sim

@@ -1,0 +1,103 @@
+// The simulator program's core: its command line, and the server that runs
+// one or more simulated units on their UDP and pseudo-terminal ports until
+// SIGINT or SIGTERM.
+//
+// Units served by one process share a network: a discovery request (the
+// "$PQDV,88" sentence or the announce order) that reaches one unit's UDP
+// port is heard by every unit listening on the same port number, as a
+// broadcast would be, and each answers from its own address.
+//
+// Invariants: every unit has at least one port; the server owns its units
+// and ports and closes them (and removes the symlinks) when it ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "pty_port.h"
+#include "sim_unit.h"
+#include "udp_port.h"
+
+namespace vorn::sim {
+
+// One unit as the command line gives it.
+struct UnitSetup {
+  std::string description_path;
+  std::string udp;  // "address:port", empty for none
+  std::string pty;  // symlink path, empty for none
+  std::optional<int> baud;
+  std::optional<int> parity;
+  bool strict_line = false;
+  std::optional<int> status_interval_ms;
+  std::optional<int> restart_silence_ms;
+  std::vector<std::vector<std::string>> faults;  // words of "fault" lines
+};
+
+struct Options {
+  std::vector<UnitSetup> units;
+  bool quiet = false;  // no log lines on standard error
+  bool help = false;
+};
+
+// Reads the command line (argv[0] skipped); answers what is wrong.
+std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out);
+std::string usage_text();
+// Applies the command line's settings over a unit's description.
+std::optional<std::string> apply_setup(const UnitSetup& setup, UnitDescription& d);
+
+// The auxiliary address n of a unit listens on this port (0: its own port).
+constexpr int kAuxPortBase = 57550;
+
+class Server {
+ public:
+  explicit Server(Clock& clock) : clock_(clock) {}
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Loads the unit and opens its ports; answers what went wrong.
+  std::optional<std::string> add_unit(const UnitSetup& setup);
+  // Adds a unit from a description in hand (tests).
+  std::optional<std::string> add_unit(UnitDescription d, const std::string& udp,
+                                      const std::string& pty);
+  // One pass: waits up to wait_ms for input, handles it and sends what is due.
+  // Answers false when a stop signal came.
+  bool step(int wait_ms);
+  // Runs until SIGINT or SIGTERM; answers the exit code.
+  int run();
+
+  int units() const { return static_cast<int>(entries_.size()); }
+  SimUnit& unit(int i) { return *entries_.at(i).unit; }
+  UdpPort* udp(int i) { return entries_.at(i).udp.get(); }
+  PtyPort* pty(int i) { return entries_.at(i).pty.get(); }
+
+  // Each "udp a.b.c.d:port" and "pty <link> -> <device>" line, when a port
+  // opens (and again when a unit moves to an auxiliary address).
+  std::function<void(const std::string& line)> on_listen;
+  // The units' log lines.
+  std::function<void(const std::string& line)> on_log;
+
+ private:
+  struct Entry {
+    std::unique_ptr<SimUnit> unit;
+    std::unique_ptr<UdpPort> udp;
+    std::unique_ptr<PtyPort> pty;
+    int home_port = 0;
+  };
+  void announce_listening(const std::string& line);
+  void take_datagrams(Entry& e);
+  void share_discovery(const Entry& from, const uint8_t* data, int length);
+  void move_address(Entry& e, int aux_address);
+
+  Clock& clock_;
+  std::vector<Entry> entries_;
+  int stop_fd_ = -1;
+};
+
+// Whether a datagram asks for discovery: "$PQDV,88" or the announce order.
+bool is_discovery_request(const uint8_t* data, int length);
+
+}  // namespace vorn::sim

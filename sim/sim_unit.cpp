@@ -1,0 +1,618 @@
+// The simulated unit's behaviour (see sim_unit.h).
+#include "sim_unit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/unit_link.h"
+#include "protocol/catalogue.h"
+#include "protocol/exchange.h"
+#include "telegrams.h"
+
+namespace vorn::sim {
+namespace {
+
+using namespace cat;
+
+// Mode bits of the status word and the restart mode that selects each.
+constexpr uint32_t kModeBits = 0x0F;
+constexpr uint32_t kModeNormal = 0x01;
+constexpr uint32_t kModeCalibration = 0x04;
+constexpr uint32_t kModeFreeRun = 0x08;
+// Event types the unit logs itself, and the "warm start" flag of a startup.
+constexpr int kEventStartupOk = 1;
+constexpr int kEventLastStop = 3;
+constexpr int kEventClockSet = 8;
+constexpr uint16_t kStartupWarm = 0x40;
+// A clock step is logged as seconds, negative steps offset by 512, within this.
+constexpr int64_t kClockStepLogged = 255;
+constexpr int kClockStepNegativeOffset = 512;
+// Status item 1 flags hardware errors found in vector words 0..9.
+constexpr int kHwFlagWords = 10;
+constexpr uint32_t kHwWordUnused = 0xFFFFFFFF;
+constexpr int kHwErrorFlagItem = 1;
+constexpr int kStartsItem = 3;
+constexpr int kRunTimeItem = 4;
+constexpr int kBaudStep = 115200;  // the service baud change sets n times this
+// Bytes that start no item at the tool's receiver: garbage draws from these.
+constexpr uint8_t kGarbageBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0E,
+                                     0x0F, 0x11, 0x12, 0x13, 0x14, 0x1B, 'x',  'y',  'z',
+                                     '!',  '#',  '%',  '&',  '(',  ')',  '<',  '>',  '~'};
+constexpr uint32_t kRandomMultiplier = 1664525;  // a full-period 32-bit LCG
+constexpr uint32_t kRandomIncrement = 1013904223;
+constexpr int kNoDelay = 0;
+
+uint32_t be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t mode_bits(int restart_mode) {
+  switch (restart_mode) {
+    case kRestartFreeRun:
+      return kModeFreeRun;
+    case kRestartCalibration:
+      return kModeCalibration;
+    default:
+      return kModeNormal;
+  }
+}
+
+bool valid_restart_mode(long mode) {
+  return mode == kRestartNormal || mode == kRestartFreeRun || mode == kRestartCalibration;
+}
+
+// Takes every byte a writer hands it: the frame building writes here.
+class CaptureChannel final : public LinkChannel {
+ public:
+  int available() override { return 0; }
+  int pending() override { return 0; }
+  int read_byte() override { return -1; }
+  int write_byte(int byte) override {
+    bytes.push_back(static_cast<uint8_t>(byte));
+    return byte & 0xFF;
+  }
+  int write(const uint8_t* data, int length) override {
+    bytes.insert(bytes.end(), data, data + length);
+    return length;
+  }
+  void purge() override {}
+  void close() override {}
+  void set_gather_mode(int) override {}
+  Bytes bytes;
+};
+
+}  // namespace
+
+// Frames payloads with the project's frame building, through a link that
+// captures what it writes. Its link also serves the receiver, which is only
+// ever fed bytes and never reads it.
+class SimUnit::FrameBuilder {
+ public:
+  explicit FrameBuilder(Clock& clock) : link(clock) { link_attach(link, capture); }
+
+  Bytes build(uint8_t kind, const Bytes& payload) {
+    capture.bytes.clear();
+    if (payload.empty() || payload.size() > kCommandPayloadMax) return {};
+    CommandFrame f;
+    f.bytes[0] = kind;
+    f.bytes[1] = static_cast<uint8_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), f.bytes + 2);
+    send_frame(link, f);
+    return capture.bytes;
+  }
+
+  UnitLink link;
+  CaptureChannel capture;
+};
+
+SimUnit::SimUnit(UnitDescription description, Clock& clock)
+    : d_(std::move(description)),
+      clock_(clock),
+      builder_(std::make_unique<FrameBuilder>(clock)),
+      status_word_(d_.status_word),
+      starts_(d_.starts),
+      run_start_ms_(clock.monotonic_ms()),
+      start_ms_(clock.monotonic_ms()),
+      next_status_ms_(clock.monotonic_ms() + d_.status_interval_ms),
+      baud_(d_.baud),
+      random_state_(d_.serial) {
+  if (d_.unit_time) clock_offset_s_ = *d_.unit_time - clock.calendar_seconds();
+  for (int b = 0; b < kEventBlocks; ++b) {
+    events_[b] = d_.events[b];
+    std::stable_sort(events_[b].begin(), events_[b].end(),
+                     [](const Event& x, const Event& y) { return x.time > y.time; });
+    if (events_[b].size() > static_cast<size_t>(events_kept())) events_[b].resize(events_kept());
+  }
+  for (const Channel& ch : d_.channels) next_telegram_ms_.push_back(start_ms_ + ch.interval_ms);
+}
+
+SimUnit::~SimUnit() = default;
+
+bool SimUnit::attach(SimPort& port) {
+  if (readers_.size() >= kMaxPorts) return false;
+  Reader r;
+  r.port = &port;
+  readers_.push_back(r);
+  return true;
+}
+
+void SimUnit::log(const std::string& line) {
+  if (on_log) on_log(line);
+}
+
+LiveValues SimUnit::live() const {
+  LiveValues v;
+  v.status_word = status_word_;
+  v.unit_time = clock_.calendar_seconds() + clock_offset_s_;
+  v.run_time = d_.run_time + static_cast<uint32_t>((now() - run_start_ms_) / 1000);
+  v.starts = starts_;
+  v.aux_address = aux_address_;
+  return v;
+}
+
+// Input ---------------------------------------------------------------------
+
+void SimUnit::poll() {
+  uint8_t buffer[kReceiveChunk];
+  for (Reader& r : readers_) {
+    for (int round = 0; round < kReceiveRounds; ++round) {
+      const int n = r.port->receive(buffer, kReceiveChunk);
+      if (n <= 0) break;
+      take_input(*r.port, buffer, n);
+    }
+  }
+  tick();
+}
+
+SimUnit::Reader* SimUnit::reader_of(SimPort& port) {
+  for (Reader& r : readers_)
+    if (r.port == &port) return &r;
+  return nullptr;
+}
+
+bool SimUnit::line_matches(SimPort& port) {
+  if (!d_.strict_line) return true;
+  const std::optional<LineSettings> line = port.line();
+  return !line || (line->baud == baud_ && line->parity == d_.parity);
+}
+
+void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
+  Reader* r = reader_of(port);
+  if (r == nullptr || d_.faults.silent || restarting_ || !line_matches(port)) return;
+  for (int i = 0; i < length; ++i) feed(*r, data[i], i == 0 && port.datagrams());
+}
+
+// The project's receiver knows the unit's frame kinds, not the tool's "C":
+// a "C" that begins an item is handed over as "c" and remembered, so the
+// receiver checks length and sum and the unit knows it was a command.
+void SimUnit::feed(Reader& r, uint8_t byte, bool first_of_datagram) {
+  if (first_of_datagram) r.rx.state = 0;
+  uint8_t fed = byte;
+  if (r.rx.state == 0) {
+    r.command = byte == kKindCommand;
+    if (r.command) fed = kKindData;
+  }
+  const int result = rx_step(r.rx, builder_->link, kRxFeedBit | fed, r.frame);
+  if (result == kRxBinary && r.command) {
+    ++counters_.commands;
+    handle_command(*r.port, r.frame.data() + 2, r.frame[1]);
+  } else if (result == kRxDollarLine) {
+    ++counters_.sentences;
+    handle_sentence(*r.port, reinterpret_cast<const char*>(r.frame.data()));
+  }
+}
+
+// "$PQDV,<number>[,<fields>][*<checksum>]": a checksum, when there is one,
+// must be the one the project's sentence building would give the text.
+void SimUnit::handle_sentence(SimPort&, const char* line) {
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const size_t star = text.find('*');
+  if (star != std::string::npos) {
+    const std::string body = text.substr(0, star);
+    if (sentence_text(body.c_str()) != text + "\r\n") return;
+    text = body;
+  }
+  if (text.rfind(kSentencePrefix, 0) != 0) return;
+  const char* fields = text.c_str() + std::strlen(kSentencePrefix);
+  char* end = nullptr;
+  const long number = std::strtol(fields, &end, 10);
+  if (end == fields) return;
+  if (number == kSentenceBinaryOn) {
+    binary_on_ = true;
+  } else if (number == kSentenceBinaryOff) {
+    binary_on_ = false;
+  } else if (number == kSentenceRestartOrTest && *end == ',') {
+    const long mode = std::strtol(end + 1, nullptr, 10);
+    if (valid_restart_mode(mode)) start_restart(static_cast<int>(mode));
+  }
+}
+
+bool SimUnit::silenced(const uint8_t* p, int n) const {
+  const Faults& f = d_.faults;
+  if (f.silent_command != p[0]) return false;
+  return f.silent_sub < 0 || (n > 1 && p[1] == f.silent_sub);
+}
+
+void SimUnit::handle_command(SimPort& port, const uint8_t* p, int n) {
+  if (silenced(p, n)) return;
+  if (d_.binary_gate && !binary_on_) {
+    ++counters_.gated;
+    return;
+  }
+  const int refuse = d_.faults.refuse_command;
+  if (refuse == kRefuseAll || refuse == p[0]) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  obey(port, p, n);
+}
+
+void SimUnit::obey(SimPort& port, const uint8_t* p, int n) {
+  using Handler = void (SimUnit::*)(SimPort&, const uint8_t*, int);
+  struct Entry {
+    uint8_t code;
+    Handler run;
+  };
+  static constexpr Entry kCommands[] = {
+      {kCmdPoll, &SimUnit::cmd_poll},          {kCmdDataOutput, &SimUnit::cmd_output},
+      {kCmdIdentity, &SimUnit::cmd_identity},  {kCmdStatusItem, &SimUnit::cmd_status_item},
+      {kCmdSetClock, &SimUnit::cmd_set_clock}, {kCmdRestart, &SimUnit::cmd_restart},
+      {kCmdRead, &SimUnit::cmd_read},          {kCmdService, &SimUnit::cmd_service},
+  };
+  for (const Entry& e : kCommands) {
+    if (e.code == p[0]) {
+      (this->*e.run)(port, p, n);
+      return;
+    }
+  }
+  log("command " + std::to_string(p[0]) + " is not simulated: refused");
+  ack(port, p[0], kAckUnknown);
+}
+
+// Commands ------------------------------------------------------------------
+
+void SimUnit::cmd_poll(SimPort& port, const uint8_t* p, int n) {
+  if (n < 2) return;
+  for (const Channel& ch : d_.channels) {
+    if (ch.slot != p[1]) continue;
+    answer_item(port, telegram(ch), kNoDelay);
+    return;
+  }
+}
+
+void SimUnit::cmd_output(SimPort&, const uint8_t* p, int n) {
+  if (n < 4) return;
+  if (p[3] == kOutputOff) output_on_ = false;
+  if (p[3] == kOutputOn && !output_on_) {
+    output_on_ = true;
+    for (size_t i = 0; i < d_.channels.size(); ++i)
+      next_telegram_ms_[i] = now() + d_.channels[i].interval_ms;
+  }
+}
+
+void SimUnit::cmd_identity(SimPort& port, const uint8_t*, int) {
+  answer(port, kKindIdentity, identity_payload(d_));
+}
+
+void SimUnit::cmd_status_item(SimPort& port, const uint8_t* p, int n) {
+  if (n < 2) return;
+  answer(port, kKindData, status_payload(p[1], status_item(p[1])));
+}
+
+void SimUnit::cmd_set_clock(SimPort& port, const uint8_t* p, int n) {
+  if (n < 6) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  const int64_t before = live().unit_time;
+  clock_offset_s_ = static_cast<int64_t>(be32(p + 2)) - clock_.calendar_seconds();
+  const int64_t step =
+      std::clamp<int64_t>(live().unit_time - before, -kClockStepLogged, kClockStepLogged);
+  log_event(kEventClockSet,
+            static_cast<uint16_t>(step < 0 ? step + kClockStepNegativeOffset : step));
+  ack(port, p[0], 0);
+}
+
+void SimUnit::cmd_restart(SimPort&, const uint8_t* p, int n) {
+  if (n < 3 || p[1] != kRestartGuard || !valid_restart_mode(p[2])) return;
+  start_restart(p[2]);
+}
+
+void SimUnit::cmd_read(SimPort& port, const uint8_t* p, int n) {
+  if (n < 2) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  const int sub = p[1];
+  if (sub <= kReadEventBlockLast) {
+    const std::vector<Event> entries = sub < event_blocks() ? events_[sub] : std::vector<Event>{};
+    answer(port, kKindData, event_block_payload(sub, entries, n > 2 ? p[2] : 0));
+  } else if (sub == kReadHwErrors) {
+    answer(port, kKindData, word_block_payload(sub, d_.hw_errors.data(), kHwErrorWords));
+  } else if (sub == kReadSavedWords) {
+    answer(port, kKindData, word_block_payload(sub, d_.saved_data.data(), kSavedWords));
+  } else if (sub >= kReadInfoPage0 && sub <= kReadInfoPage3) {
+    answer(port, kKindData, page_payload(d_, sub, live()));
+  } else {
+    log("read " + std::to_string(sub) + " is not simulated: refused");
+    ack(port, p[0], kAckUnknown);
+  }
+}
+
+void SimUnit::cmd_service(SimPort& port, const uint8_t* p, int n) {
+  if (n < 3 || p[1] != kServiceGuard) return;  // without the guard the unit stays deaf
+  using Handler = void (SimUnit::*)(SimPort&, const uint8_t*, int);
+  struct Entry {
+    uint8_t letter;
+    Handler run;
+  };
+  static constexpr Entry kLetters[] = {
+      {kSvcAnnounce, &SimUnit::svc_announce},
+      {kSvcAuxAddress, &SimUnit::svc_aux_address},
+      {kSvcBaud, &SimUnit::svc_baud},
+      {kSvcVerboseMask, &SimUnit::svc_verbose},
+      {kSvcClearEvents, &SimUnit::svc_clear_events},
+      {kSvcClearEvent, &SimUnit::svc_clear_event},
+      {kSvcVirginize, &SimUnit::svc_virginize},
+      {kSvcClearStarts, &SimUnit::svc_clear_starts},
+  };
+  for (const Entry& e : kLetters) {
+    if (e.letter == p[2]) {
+      (this->*e.run)(port, p, n);
+      return;
+    }
+  }
+  log(std::string("service order '") + static_cast<char>(p[2]) + "' is not simulated: refused");
+  ack(port, p[0], kAckUnknown);
+}
+
+void SimUnit::svc_announce(SimPort& port, const uint8_t*, int) {
+  answer(port, kKindData, welcome_payload(d_, live()), d_.announce_delay_ms);
+}
+
+void SimUnit::svc_aux_address(SimPort& port, const uint8_t* p, int n) {
+  if (n < 4 || p[3] > kAuxAddressMax) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  next_aux_address_ = p[3];
+  log("auxiliary address " + std::to_string(next_aux_address_) + " from the next restart");
+  ack(port, p[0], 0);
+}
+
+void SimUnit::svc_baud(SimPort&, const uint8_t* p, int n) {
+  if (n < 4 || (p[3] != 1 && p[3] != 2 && p[3] != 4 && p[3] != 8)) return;
+  baud_ = p[3] * kBaudStep;
+  log("serial line now " + std::to_string(baud_) + " baud");
+}
+
+void SimUnit::svc_verbose(SimPort& port, const uint8_t* p, int n) {
+  if (n < 4) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  verbose_mask_ = p[3];
+  ack(port, p[0], 0);
+}
+
+void SimUnit::svc_clear_events(SimPort& port, const uint8_t* p, int) {
+  for (auto& block : events_) block.clear();
+  ack(port, p[0], 0);
+}
+
+void SimUnit::svc_clear_event(SimPort& port, const uint8_t* p, int n) {
+  if (n < 4 || p[3] >= kEventBlocks) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  events_[p[3]].clear();
+  ack(port, p[0], 0);
+}
+
+void SimUnit::svc_virginize(SimPort& port, const uint8_t* p, int) {
+  for (auto& block : events_) block.clear();
+  starts_ = 0;
+  d_.run_time = 0;
+  run_start_ms_ = now();
+  ack(port, p[0], 0);
+}
+
+void SimUnit::svc_clear_starts(SimPort& port, const uint8_t* p, int) {
+  starts_ = 0;
+  ack(port, p[0], 0);
+}
+
+uint32_t SimUnit::status_item(int item) const {
+  if (auto it = d_.status_items.find(item); it != d_.status_items.end()) return it->second;
+  switch (item) {
+    case kStatusWordItem:
+      return status_word_;
+    case kStartsItem:
+      return starts_;
+    case kRunTimeItem:
+      return live().run_time;
+    case kHwErrorFlagItem:
+      for (int w = 0; w < kHwFlagWords; ++w)
+        if (d_.hw_errors[w] != 0 && d_.hw_errors[w] != kHwWordUnused) return 1;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int SimUnit::event_blocks() const { return is_imu(d_) ? kImuEventBlocks : kEventBlocks; }
+int SimUnit::events_kept() const { return is_imu(d_) ? kImuEventsPerBlock : kEventsPerBlock; }
+
+void SimUnit::log_event(int block, uint16_t code) {
+  auto& entries = events_[block];
+  const uint16_t number = entries.empty() ? 1 : static_cast<uint16_t>(entries.front().number + 1);
+  entries.insert(entries.begin(), Event{static_cast<uint32_t>(live().unit_time), code, number});
+  if (entries.size() > static_cast<size_t>(events_kept())) entries.resize(events_kept());
+}
+
+// Output --------------------------------------------------------------------
+
+Bytes SimUnit::frame(uint8_t kind, const Bytes& payload) { return builder_->build(kind, payload); }
+
+void SimUnit::ack(SimPort& port, uint8_t code, uint8_t status) {
+  answer(port, kKindAck, Bytes{status, code});
+}
+
+// An answer meets the drop and delay faults before it leaves.
+void SimUnit::answer(SimPort& port, uint8_t kind, const Bytes& payload, int delay_ms) {
+  answer_item(port, frame(kind, payload), delay_ms);
+}
+
+void SimUnit::answer_item(SimPort& port, Bytes item, int delay_ms) {
+  if (item.empty()) return;
+  ++counters_.answers;
+  const int drop = d_.faults.drop_every;
+  if (drop > 0 && counters_.answers % drop == 0) {
+    ++counters_.lost;
+    return;
+  }
+  const int delay = delay_ms + d_.faults.delay_ms;
+  if (delay == kNoDelay && delayed_.empty()) {
+    send_item(port, std::move(item));
+    return;
+  }
+  if (delayed_.size() >= kDelayQueueMax) {
+    ++counters_.lost;
+    return;
+  }
+  // Answers leave in the order they were made, however their delays differ.
+  const int64_t due = std::max(now() + delay, delayed_.empty() ? 0 : delayed_.back().due_ms);
+  delayed_.push_back({due, &port, std::move(item)});
+}
+
+uint32_t SimUnit::next_random() {
+  random_state_ = random_state_ * kRandomMultiplier + kRandomIncrement;
+  return random_state_ >> 8;
+}
+
+// Every n-th checked item leaves with a wrong check: the sum byte of a frame,
+// the two hexadecimal digits of a sentence.
+void SimUnit::spoil_check(Bytes& item) {
+  const int every = d_.faults.bad_checksum_every;
+  const bool sentence = item.front() == '$';
+  const auto star = std::find(item.begin(), item.end(), '*');
+  if (sentence && (star == item.end() || item.end() - star < 3)) return;
+  if (++checked_items_ % static_cast<uint32_t>(every) != 0) return;
+  if (!sentence) {
+    item.back() = static_cast<uint8_t>(item.back() + 1);
+    return;
+  }
+  const uint8_t wrong = static_cast<uint8_t>(
+      std::strtol(std::string(star + 1, star + 3).c_str(), nullptr, 16) ^ 0x5A);
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", wrong);
+  star[1] = static_cast<uint8_t>(hex[0]);
+  star[2] = static_cast<uint8_t>(hex[1]);
+}
+
+void SimUnit::send_item(SimPort& port, Bytes item) {
+  if (d_.faults.silent || restarting_ || item.empty() || !line_matches(port)) return;
+  if (d_.faults.bad_checksum_every > 0) spoil_check(item);
+  if (d_.faults.garbage > 0) {
+    Bytes noise;
+    for (int i = 0; i < d_.faults.garbage; ++i)
+      noise.push_back(kGarbageBytes[next_random() % sizeof kGarbageBytes]);
+    item.insert(item.begin(), noise.begin(), noise.end());
+  }
+  if (port.send(item.data(), static_cast<int>(item.size()))) ++counters_.items;
+}
+
+void SimUnit::broadcast(const Bytes& item) {
+  for (Reader& r : readers_)
+    if (r.port->has_peer()) send_item(*r.port, item);
+}
+
+// Running -------------------------------------------------------------------
+
+void SimUnit::start_restart(int mode) {
+  log("restart in mode " + std::to_string(mode) + ", silent for " +
+      std::to_string(d_.restart_silence_ms) + " ms");
+  log_event(kEventLastStop, 0);
+  restarting_ = true;
+  restart_mode_ = mode;
+  restart_end_ms_ = now() + d_.restart_silence_ms;
+  delayed_.clear();
+  for (Reader& r : readers_) r.rx.state = 0;
+}
+
+void SimUnit::finish_restart() {
+  restarting_ = false;
+  ++starts_;
+  ++counters_.restarts;
+  status_word_ = (status_word_ & ~kModeBits) | mode_bits(restart_mode_);
+  output_on_ = true;
+  log_event(kEventStartupOk, static_cast<uint16_t>(mode_bits(restart_mode_) | kStartupWarm));
+  if (next_aux_address_ != aux_address_) {
+    aux_address_ = next_aux_address_;
+    if (on_address_change) on_address_change(aux_address_);
+  }
+  log("back after the restart");
+  next_status_ms_ = now() + d_.status_interval_ms;
+  for (size_t i = 0; i < d_.channels.size(); ++i)
+    next_telegram_ms_[i] = now() + d_.channels[i].interval_ms;
+  broadcast(frame(kKindData, welcome_payload(d_, live())));
+}
+
+void SimUnit::send_status_message() {
+  broadcast(frame(kKindData, status_payload(kStatusWordItem, status_word_)));
+}
+
+Bytes SimUnit::telegram(const Channel& ch) {
+  TelegramState s;
+  s.elapsed_ms = now() - start_ms_;
+  s.unit_time = live().unit_time;
+  s.status_word = status_word_;
+  s.serial = d_.serial;
+  s.sequence = telegrams_sent_++;
+  if (ch.protocol == Protocol::kNmeap) {
+    const std::string text = sentence_text(nmeap_text(ch, s).c_str());
+    return Bytes(text.begin(), text.end());
+  }
+  return frame(kKindQLower, dazoza_payload(ch, s));
+}
+
+void SimUnit::send_telegrams() {
+  for (size_t i = 0; i < d_.channels.size(); ++i) {
+    const Channel& ch = d_.channels[i];
+    if (ch.interval_ms == 0 || now() < next_telegram_ms_[i]) continue;
+    next_telegram_ms_[i] += ch.interval_ms;
+    if (next_telegram_ms_[i] <= now()) next_telegram_ms_[i] = now() + ch.interval_ms;
+    broadcast(telegram(ch));
+  }
+}
+
+void SimUnit::tick() {
+  if (restarting_ && now() >= restart_end_ms_) finish_restart();
+  if (restarting_) return;
+  while (!delayed_.empty() && delayed_.front().due_ms <= now()) {
+    Delayed next = std::move(delayed_.front());
+    delayed_.pop_front();
+    send_item(*next.port, std::move(next.item));
+  }
+  if (d_.status_interval_ms > 0 && now() >= next_status_ms_) {
+    next_status_ms_ = now() + d_.status_interval_ms;
+    send_status_message();
+  }
+  if (output_on_) send_telegrams();
+}
+
+int SimUnit::due_in_ms(int cap) const {
+  int64_t due = now() + cap;
+  if (restarting_) due = std::min(due, restart_end_ms_);
+  if (!delayed_.empty()) due = std::min(due, delayed_.front().due_ms);
+  if (d_.status_interval_ms > 0) due = std::min(due, next_status_ms_);
+  for (size_t i = 0; output_on_ && i < d_.channels.size(); ++i)
+    if (d_.channels[i].interval_ms > 0) due = std::min(due, next_telegram_ms_[i]);
+  return static_cast<int>(std::clamp<int64_t>(due - now(), 0, cap));
+}
+
+}  // namespace vorn::sim

@@ -1,0 +1,184 @@
+// The simulated unit: takes command frames and proprietary sentences from
+// its ports, answers them as the unit does, and sends its unasked items
+// (status messages, data telegrams, the welcome message after a restart).
+//
+// Input is cut into items by the project's frame receiver; answers are
+// framed by the project's frame building; codes come from the catalogue.
+// What is the unit's own lives here: which command does what, the binary
+// gate ("$PQDV,88" / "$PQDV,89"), restarts, the event log, the fault
+// switches of the description.
+//
+// Time comes from a Clock, so the unit runs on a VirtualClock in tests. The
+// unit never waits: poll() handles what arrived, tick() sends what is due.
+//
+// Invariants: at most kMaxPorts ports; the delay queue holds at most
+// kDelayQueueMax answers; an event block holds at most its type's entry
+// count, newest first; nothing is sent while restarting or silent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "platform/clock.h"
+#include "port.h"
+#include "protocol/receiver.h"
+#include "records.h"
+
+namespace vorn::sim {
+
+constexpr int kMaxPorts = 4;
+constexpr int kDelayQueueMax = 256;  // answers held back by the delay fault
+constexpr int kReceiveChunk = 512;   // bytes taken from a port at a time
+constexpr int kReceiveRounds = 64;   // chunks taken from one port per poll
+// Acknowledgement status of a refused command, and of one the unit does not know.
+constexpr uint8_t kAckRefused = 1;
+constexpr uint8_t kAckUnknown = 2;
+
+struct UnitCounters {
+  int commands = 0;   // command frames taken
+  int sentences = 0;  // "$" lines taken
+  int gated = 0;      // binary commands ignored while binary input is off
+  int answers = 0;    // answers made (before the drop and delay faults)
+  int lost = 0;       // answers dropped by the fault switch or a full delay queue
+  int items = 0;      // items that left
+  int restarts = 0;
+};
+
+class SimUnit {
+ public:
+  SimUnit(UnitDescription description, Clock& clock);
+  ~SimUnit();
+  SimUnit(const SimUnit&) = delete;
+  SimUnit& operator=(const SimUnit&) = delete;
+
+  // Adds a port; false when kMaxPorts are attached.
+  bool attach(SimPort& port);
+  // Reads every port, handles what came, then sends what is due.
+  void poll();
+  // Handles input that arrived on one of the ports.
+  void take_input(SimPort& port, const uint8_t* data, int length);
+  // Sends what is due: delayed answers, the end of a restart, status, telegrams.
+  void tick();
+  // Milliseconds until tick() has something to do, at most cap.
+  int due_in_ms(int cap) const;
+
+  UnitDescription& description() { return d_; }
+  const UnitDescription& description() const { return d_; }
+  bool binary_on() const { return binary_on_; }
+  bool output_on() const { return output_on_; }
+  bool restarting() const { return restarting_; }
+  uint32_t status_word() const { return status_word_; }
+  uint32_t starts() const { return starts_; }
+  int baud() const { return baud_; }
+  int aux_address() const { return aux_address_; }
+  int verbose_mask() const { return verbose_mask_; }
+  const std::vector<Event>& events(int block) const { return events_.at(block); }
+  const UnitCounters& counters() const { return counters_; }
+  LiveValues live() const;
+
+  // One line about each notable thing the unit did (restart, baud change ...).
+  std::function<void(const std::string& line)> on_log;
+  // After a restart that took a new auxiliary address number.
+  std::function<void(int aux_address)> on_address_change;
+
+  class FrameBuilder;
+
+ private:
+  struct Reader {
+    SimPort* port = nullptr;
+    RxState rx;
+    RxFrame frame{};
+    bool command = false;  // the item being read began with the command kind
+  };
+  struct Delayed {
+    int64_t due_ms;
+    SimPort* port;
+    Bytes item;
+  };
+
+  int64_t now() const { return clock_.monotonic_ms(); }
+  void log(const std::string& line);
+  Reader* reader_of(SimPort& port);
+  bool line_matches(SimPort& port);
+  void feed(Reader& r, uint8_t byte, bool first_of_datagram);
+
+  void handle_sentence(SimPort& port, const char* line);
+  void handle_command(SimPort& port, const uint8_t* p, int n);
+  bool silenced(const uint8_t* p, int n) const;
+  void obey(SimPort& port, const uint8_t* p, int n);
+
+  // Commands.
+  void cmd_poll(SimPort& port, const uint8_t* p, int n);
+  void cmd_output(SimPort& port, const uint8_t* p, int n);
+  void cmd_identity(SimPort& port, const uint8_t* p, int n);
+  void cmd_status_item(SimPort& port, const uint8_t* p, int n);
+  void cmd_set_clock(SimPort& port, const uint8_t* p, int n);
+  void cmd_restart(SimPort& port, const uint8_t* p, int n);
+  void cmd_read(SimPort& port, const uint8_t* p, int n);
+  void cmd_service(SimPort& port, const uint8_t* p, int n);
+  void svc_announce(SimPort& port, const uint8_t* p, int n);
+  void svc_aux_address(SimPort& port, const uint8_t* p, int n);
+  void svc_baud(SimPort& port, const uint8_t* p, int n);
+  void svc_verbose(SimPort& port, const uint8_t* p, int n);
+  void svc_clear_events(SimPort& port, const uint8_t* p, int n);
+  void svc_clear_event(SimPort& port, const uint8_t* p, int n);
+  void svc_virginize(SimPort& port, const uint8_t* p, int n);
+  void svc_clear_starts(SimPort& port, const uint8_t* p, int n);
+
+  // Output.
+  Bytes frame(uint8_t kind, const Bytes& payload);
+  void answer(SimPort& port, uint8_t kind, const Bytes& payload, int delay_ms = 0);
+  void answer_item(SimPort& port, Bytes item, int delay_ms);
+  void ack(SimPort& port, uint8_t code, uint8_t status);
+  void send_item(SimPort& port, Bytes item);
+  void broadcast(const Bytes& item);
+  void spoil_check(Bytes& item);
+  uint32_t next_random();
+
+  // Running.
+  void start_restart(int mode);
+  void finish_restart();
+  void send_status_message();
+  void send_telegrams();
+  Bytes telegram(const Channel& ch);
+  void log_event(int block, uint16_t code);
+  uint32_t status_item(int item) const;
+  int events_kept() const;
+  int event_blocks() const;
+
+  UnitDescription d_;
+  Clock& clock_;
+  std::unique_ptr<FrameBuilder> builder_;
+  std::vector<Reader> readers_;
+  std::deque<Delayed> delayed_;
+  std::array<std::vector<Event>, kEventBlocks> events_;
+  std::vector<int64_t> next_telegram_ms_;
+  UnitCounters counters_;
+
+  bool binary_on_ = false;
+  bool output_on_ = true;
+  bool restarting_ = false;
+  int64_t restart_end_ms_ = 0;
+  int restart_mode_ = 0;
+  uint32_t status_word_;
+  uint32_t starts_;
+  int64_t run_start_ms_;
+  int64_t clock_offset_s_ = 0;
+  int64_t start_ms_;
+  int64_t next_status_ms_;
+  int baud_;
+  int aux_address_ = 0;
+  int next_aux_address_ = 0;
+  int verbose_mask_ = 0;
+  uint32_t telegrams_sent_ = 0;
+  uint32_t checked_items_ = 0;
+  uint32_t random_state_;
+};
+
+}  // namespace vorn::sim

@@ -1,0 +1,188 @@
+// The simulator on real ports: UDP loopback (discovery, a second unit that
+// answers later, unasked datagrams, the loopback guard, the move to an
+// auxiliary address) and a pseudo-terminal that answers only at the unit's
+// speed and parity. The tool side is the project's own link, receiver and
+// exchange; the server runs inside the test, stepped from the tool's pauses.
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "sim/server.h"
+#include "sim_fixture.h"
+
+namespace vorn::sim::test {
+namespace {
+
+using namespace cat;
+
+class ToolSide {
+ public:
+  ToolSide() {
+    setenv("VORN_NET_LOOPBACK_ONLY", "1", 1);
+    link.pause_hook = [this](int ms) {
+      server.step(0);
+      clock.sleep_ms(ms);
+      server.step(0);
+    };
+  }
+  void udp_to(const char* address, int port) {
+    link.udp.system_port = true;
+    link_open(link, 0, 0, kUdpLinkPortSwitch);
+    ASSERT_GT(udp_open(link.udp, kUdpLinkEndpoint, address, port, 1), 0);
+  }
+  void discover() {
+    send_text(link, kRawBinaryOn);
+    CommandFrame f = command_frame({kCmdService, kServiceGuard, kSvcAnnounce});
+    send_frame(link, f);
+  }
+  // The next binary frame within ms of silence, or nothing (result -1).
+  int next_frame(int ms) {
+    rx.poll_limit = ms;
+    const int r = rx_receive(rx, link, answer);
+    rx.poll_limit = kPollLimitDefault;
+    return r;
+  }
+  std::string sender() const {
+    return udp_address_text(link.udp.endpoints[kUdpLinkEndpoint].last_sender.address);
+  }
+
+  SystemClock clock;
+  Server server{clock};
+  UnitLink link{clock};
+  RxState rx;
+  int verbose = 0;
+  int command_pause = 50;
+  uint32_t status_word = 0;
+  int unit_mode = kUnitModeUnknown;
+  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  RxFrame answer{};
+};
+
+TEST(SimUdp, DiscoveryThenCommandsFromTheSendersAddress) {
+  ToolSide t;
+  ASSERT_FALSE(t.server.add_unit(quiet(sample("current.unit")), "127.0.0.1:0", ""));
+  const int port = t.server.udp(0)->port();
+  t.udp_to("127.0.0.1", port);
+  t.discover();
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);
+  EXPECT_EQ(t.link.udp_channel.rx_count, 23);  // the welcome frame is one datagram
+  EXPECT_EQ(t.answer[2], kAnswerWelcome);
+  EXPECT_EQ(be16_at(&t.answer[17]), 24517);
+  EXPECT_EQ(t.sender(), "127.0.0.1");
+  EXPECT_EQ(t.link.udp.endpoints[kUdpLinkEndpoint].last_sender.port, port);
+  CommandFrame f = command_frame({kCmdIdentity});
+  EXPECT_EQ(exchange_frame(t.ctx, f, 1, t.answer), 2);
+  EXPECT_EQ(t.answer[0], kKindIdentity);
+}
+
+// A second unit on the same port hears the discovery too and answers from
+// its own address 100 ms later; once the tool's sender filter is on, that
+// answer never reaches the tool's stream.
+TEST(SimUdp, SecondUnitAnswersAfterTheFirst) {
+  ToolSide t;
+  ASSERT_FALSE(t.server.add_unit(quiet(sample("current.unit")), "127.0.0.1:0", ""));
+  const int port = t.server.udp(0)->port();
+  ASSERT_FALSE(
+      t.server.add_unit(quiet(sample("second.unit")), "127.0.0.3:" + std::to_string(port), ""));
+  t.udp_to("127.0.0.1", port);
+  t.discover();
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);
+  EXPECT_EQ(be16_at(&t.answer[17]), 24517);
+  EXPECT_EQ(t.sender(), "127.0.0.1");
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);
+  EXPECT_EQ(be16_at(&t.answer[17]), 24518);
+  EXPECT_EQ(t.sender(), "127.0.0.3");
+
+  t.link.udp.unit_serial_filter = 24517;
+  t.link.udp.unit_ip_address = inet_addr("127.0.0.1");
+  t.discover();
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);
+  EXPECT_EQ(be16_at(&t.answer[17]), 24517);
+  EXPECT_EQ(t.next_frame(400), kRxTimeout);
+}
+
+TEST(SimUdp, UnaskedDatagramsGoToTheLastToolAddress) {
+  ToolSide t;
+  UnitDescription d = quiet(sample("current.unit"));
+  d.status_interval_ms = 100;
+  ASSERT_FALSE(t.server.add_unit(d, "127.0.0.1:0", ""));
+  EXPECT_FALSE(t.server.udp(0)->has_peer());
+  t.udp_to("127.0.0.1", t.server.udp(0)->port());
+  send_text(t.link, kRawBinaryOff);  // any datagram makes the tool known
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);
+  EXPECT_EQ(t.answer[2], kAnswerStatus);
+  EXPECT_EQ(be32_at(&t.answer[4]), d.status_word);
+}
+
+TEST(SimUdp, RefusesAddressesOutsideLoopback) {
+  ToolSide t;
+  auto e = t.server.add_unit(quiet(sample("current.unit")), "10.1.2.3:7550", "");
+  ASSERT_TRUE(e);
+  EXPECT_NE(e->find("127.0.0.0/8"), std::string::npos);
+  EXPECT_TRUE(t.server.add_unit(quiet(sample("current.unit")), "0.0.0.0:7550", ""));
+}
+
+TEST(SimUdp, AuxiliaryAddressMovesThePortAfterTheRestart) {
+  ToolSide t;
+  std::vector<std::string> lines;
+  t.server.on_listen = [&](const std::string& l) { lines.push_back(l); };
+  UnitDescription d = quiet(sample("current.unit"));
+  d.restart_silence_ms = 100;
+  ASSERT_FALSE(t.server.add_unit(d, "127.0.0.1:0", ""));
+  t.udp_to("127.0.0.1", t.server.udp(0)->port());
+  send_text(t.link, kRawBinaryOn);
+  CommandFrame o = command_frame({kCmdService, kServiceGuard, kSvcAuxAddress, 2});
+  ASSERT_EQ(exchange_frame(t.ctx, o, 1, t.answer), 0);
+  send_text(t.link, "$PQDV,28,48\r\n");
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);  // the welcome, from the new port
+  EXPECT_EQ(t.answer[21], 2);                // it names the auxiliary address
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "udp 127.0.0.1:57552");
+  EXPECT_EQ(t.link.udp.endpoints[kUdpLinkEndpoint].last_sender.port, 57552);
+}
+
+std::string temp_link(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid())))
+      .string();
+}
+
+// The tool's own serial layer opens the terminal through VORN_COM7 and tries
+// speeds and parities as its contact search would; the unit talks at 57600
+// baud with even parity.
+TEST(SimPty, SilentUntilTheLineIsTheUnits) {
+  ToolSide t;
+  UnitDescription d = quiet(sample("current.unit"));
+  d.baud = 57600;
+  d.parity = kParityEven;
+  d.strict_line = true;
+  const std::string path = temp_link("vorn_sim_com");
+  ASSERT_FALSE(t.server.add_unit(d, "", path));
+  setenv("VORN_COM7", path.c_str(), 1);
+  auto identify = [&](int baud_hundreds, int parity) {
+    EXPECT_EQ(link_open(t.link, baud_hundreds, parity, 7), 1);
+    send_text(t.link, kRawBinaryOn);
+    CommandFrame f = command_frame({kCmdIdentity});
+    send_frame(t.link, f);
+    return t.next_frame(100) == kRxBinary && t.answer[0] == kKindIdentity;
+  };
+  EXPECT_FALSE(identify(96, kParityEven));
+  EXPECT_FALSE(identify(576, kParityNone));
+  EXPECT_FALSE(identify(576, kParityOdd));
+  EXPECT_TRUE(identify(576, kParityEven));
+
+  // The unit moves to 2 x 115200. Every step changes the line: glibc refuses
+  // to set a pseudo-terminal to the parity it already has (the driver drops
+  // the parity bit, and glibc takes that for a failed change).
+  CommandFrame baud = command_frame({kCmdService, kServiceGuard, kSvcBaud, 2, 0});
+  send_frame(t.link, baud);
+  t.next_frame(50);
+  EXPECT_FALSE(identify(1152, kParityEven));
+  EXPECT_TRUE(identify(2304, kParityEven));
+  link_close(t.link);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+}
+
+}  // namespace
+}  // namespace vorn::sim::test
