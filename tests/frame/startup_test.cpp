@@ -1,0 +1,76 @@
+// Start-up: the COM port and baud prompts, a port that cannot be opened,
+// the switch to UDP, the usage screen and the orderly end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app_fixture.h"
+
+namespace vorn {
+namespace {
+
+using testing::AppFixture;
+
+class Startup : public AppFixture {
+protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    setenv("VORN_SHARE", ::testing::TempDir().c_str(), 1);
+    setenv("VORN_COM5", "/nonexistent/vorn-com5", 1);
+  }
+  int run(const std::vector<std::string>& args) {
+    try {
+      return program_main(app(), args);
+    } catch (const ProgramExit& end) {
+      return 100 + end.code;  // ended early
+    }
+  }
+};
+
+TEST_F(Startup, PortThatCannotBeOpenedAsksAgainAndDotEnds) {
+  keys("<screen>\nx\n<Return>\n<Return>\n.\n");
+  EXPECT_EQ(run({"-c5", "-b96"}), 100);
+  EXPECT_TRUE(screen_has("Could not open COM5"));
+  EXPECT_TRUE(screen_has(" Select COM port (0=udp 1,2..  ):"));
+  EXPECT_TRUE(screen_has(" Select VORN baud          :    "));
+}
+
+TEST_F(Startup, EscapeAtTheComPromptEnds) {
+  keys("<Esc>\n");
+  EXPECT_EQ(run({}), 100);
+}
+
+TEST_F(Startup, MinusOneWorksWithoutAUnit) {
+  keys("-1\n<Return>\nQ\n");
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(app().settings.com_port, -1);
+  EXPECT_TRUE(screen_has(" - VORN says Good Bye ;}"));
+  EXPECT_TRUE(screen_has(" - Think About It !"));
+}
+
+TEST_F(Startup, UdpOptionSwitchesTheLinkWithoutPrompts) {
+  keys("Q\n");
+  EXPECT_EQ(run({"-U7551"}), 0);
+  EXPECT_EQ(app().settings.udp_port, 7551);
+  EXPECT_EQ(app().command_pause, 50);
+  EXPECT_EQ(app().data_channel, 9);
+  EXPECT_EQ(app().link->udp_mode, 1);
+  EXPECT_FALSE(screen_has("Select COM port"));
+}
+
+TEST_F(Startup, PortAbove5000AtThePromptIsUdp) {
+  keys("7552\n<Return>\nQ\n");
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(app().settings.com_port, 0);
+  EXPECT_EQ(app().settings.udp_port, 7552);
+}
+
+TEST_F(Startup, BadBaudOptionAndUsageScreen) {
+  keys("x\n<screen>\n.\n");
+  EXPECT_EQ(run({"-b50", "-V"}), 100);
+  EXPECT_TRUE(screen_has("Bad option  '-V'"));
+  EXPECT_TRUE(screen_has("-zn   log file extention n=t cds   n=c  tsa"));
+}
+
+}  // namespace
+}  // namespace vorn
