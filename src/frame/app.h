@@ -16,12 +16,12 @@
 #include "platform/clock.h"
 #include "protocol/exchange.h"
 #include "protocol/receiver.h"
+#include "unit/info_panel.h"
+#include "unit/unit_info.h"
 
 namespace vorn {
 
 constexpr const char* kVersionText = "Vorn 5.613 2024-03-26";
-constexpr int kInitialSoftwareVersion = 5000;  // until the unit reports its own
-constexpr int kRunModeNotReported = 5;
 constexpr int kCommandPauseSerialMs = 200;
 constexpr int kCommandPauseUdpMs = 50;
 constexpr int kUdpDataChannel = 9;
@@ -51,10 +51,9 @@ struct App {
   int command_pause = kCommandPauseSerialMs;
   int64_t start_time = 0;
   std::string message_board = "\n";
-  int unit_software_version = kInitialSoftwareVersion;
-  int unit_run_mode = kRunModeNotReported;
-  uint32_t unit_status_word = 0;    // last status word the unit reported
-  int unit_mode = kUnitModeUnknown;  // 0 normal, 1 abnormal, 2 calibration, 3 free run
+  UnitInfo info;              // the unit record of the information query
+  ConfigFacts config_facts;  // configuration fields the query fills and the panel shows
+  PanelState panel;          // pending sections, message line and port text of the panel
 
   // The link to the unit, the receiver and the command exchange; made by
   // app_reset once the clock is known.

@@ -11,11 +11,37 @@ namespace vorn {
 
 const char* const kHelpPages[] = {
     // options
-    "Vorn  2018-08-29 (545) \n\noptions:\n   -bnn     baud rate 12 .. 9216  (1200 - 921600)\n   -cn      COM port for main communication\n   -yn      COM port for aux communication\n   -Dsss    Mru directory\n   -Fsss    configuration directory\n   -Tsss    HW directory\n   -Msss    Mru Program path\n   -msss    Monitor Program path\n   -u       use UDP, port 7550\n   -unnnn   use UDP, port nnnn\n   -u9      system selects udp port\n   -u8      multiple MRU on UDP\n   -Iss     broadcast IP adress\n   -Nss     BDI IP adress\n   -Xxx,yy  window position\n   -zn      logfile: n = c -> *.csd, n = t -> *.tsa\n   -v       verbose mode on\ne  -op      no PowControl\ne  -ob      Backup Folder Check\ne  -om      vorn test mode\n   -ow      white graphic background\n   -r2      default normal restart\n   -r4      default calibration restart\ne  -s?      include \"sys?vorn.cfx\" , ? = 1..4\n   -d8 | 10 | 12 | 16  = 800x600, 1024x768, 1280x960, 1600x1200\n   -5       full window\ne  -7       SC7 init mode\ne  -9       production mode\n\n   options are taken from environment variable VORNOPT, from file \"sysvorn.cfx\",\n   from file \"vorn.cfx\" and command line in an additative operation",
+    "Vorn  2018-08-29 (545) \n\noptions:\n   -bnn     baud rate 12 .. 9216  (1200 - 921600)\n   "
+    "-cn      COM port for main communication\n   -yn      COM port for aux communication\n   "
+    "-Dsss    Mru directory\n   -Fsss    configuration directory\n   -Tsss    HW directory\n   "
+    "-Msss    Mru Program path\n   -msss    Monitor Program path\n   -u       use UDP, port 7550\n "
+    "  -unnnn   use UDP, port nnnn\n   -u9      system selects udp port\n   -u8      multiple MRU "
+    "on UDP\n   -Iss     broadcast IP adress\n   -Nss     BDI IP adress\n   -Xxx,yy  window "
+    "position\n   -zn      logfile: n = c -> *.csd, n = t -> *.tsa\n   -v       verbose mode on\ne "
+    " -op      no PowControl\ne  -ob      Backup Folder Check\ne  -om      vorn test mode\n   -ow  "
+    "    white graphic background\n   -r2      default normal restart\n   -r4      default "
+    "calibration restart\ne  -s?      include \"sys?vorn.cfx\" , ? = 1..4\n   -d8 | 10 | 12 | 16  "
+    "= 800x600, 1024x768, 1280x960, 1600x1200\n   -5       full window\ne  -7       SC7 init "
+    "mode\ne  -9       production mode\n\n   options are taken from environment variable VORNOPT, "
+    "from file \"sysvorn.cfx\",\n   from file \"vorn.cfx\" and command line in an additative "
+    "operation",
     // operational commands, first page
-    "Vorn operational commands:\n\ne  7  Test SC7       (a7 test SC7 testmode)\ne  8  Test SC8       (a8 test SC8 testmode)\ne  9  Test SC9       (a9 test SC9 testmode)\n   B  select baud rate\n   E  edit config (limited)\n   F  copy other file to Mru\n   G  graphic display\n   cG graphic display, select graph source (1,3,2,4..) and channel,scroll\n   aG graphic display, select graph source ([o]0,1,3,2,4..) and channel\n   I  get info\n   L  log data\n   aL log data, select channel\n   M  restart Mru, change modus\n   O  interrogate mru: copy mru.cfu to mruf.cfu,mru.sys to mruf.sys,parse .cfu\n   P  copy program file to Mru\n   R  copy config file to Mru\n   S  show status\n   V  show Vorn info\n   W  write config file\n   ?  re-contact Mru\n\n   cY screen style\ne  aY enable binary commands\n   cV toggel verbose mode\ne  aV set MRU verbose mask\n\n   .. more",
+    "Vorn operational commands:\n\ne  7  Test SC7       (a7 test SC7 testmode)\ne  8  Test SC8     "
+    "  (a8 test SC8 testmode)\ne  9  Test SC9       (a9 test SC9 testmode)\n   B  select baud "
+    "rate\n   E  edit config (limited)\n   F  copy other file to Mru\n   G  graphic display\n   cG "
+    "graphic display, select graph source (1,3,2,4..) and channel,scroll\n   aG graphic display, "
+    "select graph source ([o]0,1,3,2,4..) and channel\n   I  get info\n   L  log data\n   aL log "
+    "data, select channel\n   M  restart Mru, change modus\n   O  interrogate mru: copy mru.cfu to "
+    "mruf.cfu,mru.sys to mruf.sys,parse .cfu\n   P  copy program file to Mru\n   R  copy config "
+    "file to Mru\n   S  show status\n   V  show Vorn info\n   W  write config file\n   ?  "
+    "re-contact Mru\n\n   cY screen style\ne  aY enable binary commands\n   cV toggel verbose "
+    "mode\ne  aV set MRU verbose mask\n\n   .. more",
     // operational commands, second page
-    "Vorn operational commands:\n\ne  F8 Init Mru\n   aT terminal mode to Mru\ne  aF run system(\"FtpMruSw.bat\");\n\n   aA show all options used\n\n   3  change communication channel\ne  5  create backup catalog\ne  6  manual copy Vozuve files\n   9  test DAC on MJV\n   \n   F1 this small help\n   F2 show config file (stripped)\n   F3 copy file from MRU\n   F4 change Mru Contact IP\ne  F5 checkout\n   \n   T  test menu\n   \n   Q, .   quit",
+    "Vorn operational commands:\n\ne  F8 Init Mru\n   aT terminal mode to Mru\ne  aF run "
+    "system(\"FtpMruSw.bat\");\n\n   aA show all options used\n\n   3  change communication "
+    "channel\ne  5  create backup catalog\ne  6  manual copy Vozuve files\n   9  test DAC on MJV\n "
+    "  \n   F1 this small help\n   F2 show config file (stripped)\n   F3 copy file from MRU\n   F4 "
+    "change Mru Contact IP\ne  F5 checkout\n   \n   T  test menu\n   \n   Q, .   quit",
     "",
 };
 
@@ -23,9 +49,9 @@ namespace {
 
 constexpr int kHelpTextRow = 2;
 constexpr int kHelpFooterRow = 39;
-constexpr int kStrippedLineMax = 255;   // characters of one read
-constexpr int kStrippedWidth = 78;      // longer lines are cut and marked
-constexpr int kStrippedMarkColumn = 78; // index of the '+' mark (79th character)
+constexpr int kStrippedLineMax = 255;    // characters of one read
+constexpr int kStrippedWidth = 78;       // longer lines are cut and marked
+constexpr int kStrippedMarkColumn = 78;  // index of the '+' mark (79th character)
 constexpr int kStrippedLinesPerPage = 36;
 
 int help_page_count() {
@@ -45,9 +71,7 @@ void show_help_page(App& app, int page) {
   colour_pair1(app.con, 1);
 }
 
-bool leaves_pager(int key) {
-  return key == key::kEscape || key == '.' || key == 'Q' || key == 'q';
-}
+bool leaves_pager(int key) { return key == key::kEscape || key == '.' || key == 'Q' || key == 'q'; }
 
 bool goes_back(int key) { return key == '-' || key == key::kUp || key == key::kPageUp; }
 

@@ -37,10 +37,10 @@ namespace {
 constexpr int kItemZoneBase = 4;     // zone index of item 0
 constexpr int kItemZoneWidth = 304;  // pixels
 constexpr int kItemZoneHeight = 14;
-constexpr int kItemZoneTop = 144;    // pixel top of work-area row 3
-constexpr int kItemTextRow = 3;      // work-area row of the first item
+constexpr int kItemZoneTop = 144;  // pixel top of work-area row 3
+constexpr int kItemTextRow = 3;    // work-area row of the first item
 constexpr int kSecondColumn = 41;
-constexpr int kCtrlKeyBase = 64;     // "^X" items: the key is X - 64
+constexpr int kCtrlKeyBase = 64;  // "^X" items: the key is X - 64
 
 constexpr int kButtonY = 120;
 constexpr int kButtonWidth = 48;
@@ -65,7 +65,9 @@ constexpr int kMessagePauseMs = 2000;
 
 bool is_gap(int i) { return kMenuItems[i][0] == '\0'; }
 
-int item_row(int i) { return i < kMenuFirstColumnRows ? i + kItemTextRow : i - kMenuFirstColumnRows + kItemTextRow; }
+int item_row(int i) {
+  return i < kMenuFirstColumnRows ? i + kItemTextRow : i - kMenuFirstColumnRows + kItemTextRow;
+}
 int item_column(int i) { return i < kMenuFirstColumnRows ? 1 : kSecondColumn; }
 
 void print_item(App& app, int i, bool selected) {
@@ -80,8 +82,8 @@ void draw_menu(App& app, MenuState& menu) {
     print_item(app, i, i == menu.selected);
     int x = (item_column(i) - 1) * kCellWidth + kCellWidth;
     int y = kItemZoneTop + kCellHeight * (item_row(i) - kItemTextRow);
-    zone_set(app.con, i + kItemZoneBase, x, y, kItemZoneWidth, kItemZoneHeight, key::kZoneKeyFirst + i,
-             true);
+    zone_set(app.con, i + kItemZoneBase, x, y, kItemZoneWidth, kItemZoneHeight,
+             key::kZoneKeyFirst + i, true);
   }
   menu.shown = true;
   menu.needs_drawing = false;
@@ -133,14 +135,21 @@ int navigation_target(const MenuState& menu, int key) {
   int s = menu.selected;
   switch (key) {
     case key::kUp:
-    case key::kKeypadEnter: return s > 0 ? step_up(menu, s - 1) : s;
+    case key::kKeypadEnter:
+      return s > 0 ? step_up(menu, s - 1) : s;
     case key::kDown:
-    case key::kTab: return s < menu.last ? step_down(menu, s + 1) : s;
-    case key::kRight: return step_down(menu, std::min(s + kMenuFirstColumnRows, menu.last));
-    case key::kLeft: return s >= kMenuFirstColumnRows ? step_up(menu, s - kMenuFirstColumnRows) : s;
-    case key::kHome: return 0;
-    case key::kEnd: return menu.last;
-    default: return -1;
+    case key::kTab:
+      return s < menu.last ? step_down(menu, s + 1) : s;
+    case key::kRight:
+      return step_down(menu, std::min(s + kMenuFirstColumnRows, menu.last));
+    case key::kLeft:
+      return s >= kMenuFirstColumnRows ? step_up(menu, s - kMenuFirstColumnRows) : s;
+    case key::kHome:
+      return 0;
+    case key::kEnd:
+      return menu.last;
+    default:
+      return -1;
   }
 }
 
@@ -210,8 +219,9 @@ void main_loop(App& app) {
     menu.panel_code = kPanelMenuShown;
     draw_buttons(app);
     colour_pair2(app.con, 1);
-    console_print_at(app.con, 1, 1, "%s",
-                     menu.shown ? " - Give command : " : " - Give command (ENTER for alternatives) : ");
+    console_print_at(
+        app.con, 1, 1, "%s",
+        menu.shown ? " - Give command : " : " - Give command (ENTER for alternatives) : ");
     colour_pair1(app.con, 1);
 
     int key = wait_for_key(app);

@@ -11,8 +11,9 @@
 namespace vorn {
 
 const BaudRow kBaudTable[kBaudCount] = {
-    {12, "1200 "},  {24, "2400 "},  {48, "4800 "},  {96, "9600 "},   {192, "19200"}, {384, "38400"},
-    {576, "57600"}, {1152, "115k "}, {2304, "230k "}, {4608, "460k "}, {9216, "920k "}, {48, "4800 "},
+    {12, "1200 "},   {24, "2400 "},   {48, "4800 "},   {96, "9600 "},
+    {192, "19200"},  {384, "38400"},  {576, "57600"},  {1152, "115k "},
+    {2304, "230k "}, {4608, "460k "}, {9216, "920k "}, {48, "4800 "},
 };
 
 const char* const kBaudNames[kBaudCount] = {
@@ -88,7 +89,8 @@ void screen_pixels(int screen_size, int& width, int& height) {
   struct Size {
     int code, width, height;
   };
-  static constexpr Size kSizes[] = {{8, 800, 600}, {10, 1024, 768}, {12, 1280, 960}, {16, 1600, 1200}};
+  static constexpr Size kSizes[] = {
+      {8, 800, 600}, {10, 1024, 768}, {12, 1280, 960}, {16, 1600, 1200}};
   width = kDefaultWidth;
   height = kDefaultHeight;
   for (const Size& s : kSizes) {
@@ -99,8 +101,8 @@ void screen_pixels(int screen_size, int& width, int& height) {
 }
 
 std::string shown_option_word(const std::string& word) {
-  bool access_word = word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
-                     (word[1] == 'E' || word[1] == 'e');
+  bool access_word =
+      word.size() >= 2 && (word[0] == '-' || word[0] == '/') && (word[1] == 'E' || word[1] == 'e');
   return access_word ? word.substr(0, 2) + "****" : word;
 }
 
@@ -133,7 +135,8 @@ std::vector<std::string> collect_option_words(Settings& s, const std::vector<std
   }
   for (const std::string& arg : args) {
     size_t at = arg.find("-O");
-    if (at != std::string::npos && arg.size() >= 2) s.settings_file = cut_text(arg.substr(2), kFileNameCap);
+    if (at != std::string::npos && arg.size() >= 2)
+      s.settings_file = cut_text(arg.substr(2), kFileNameCap);
   }
   if (read_first_line(s.settings_file, line)) append_capped(text, line);
 
@@ -214,20 +217,34 @@ OptionAction opt_com(OptionContext& c) {
 
 OptionAction opt_aux(OptionContext& c) {
   long n = 0;
-  if (read_number(c.value, n) && n >= 1 && n <= kMaxAuxAddress) c.s.aux_address_number = static_cast<int>(n);
+  if (read_number(c.value, n) && n >= 1 && n <= kMaxAuxAddress)
+    c.s.aux_address_number = static_cast<int>(n);
   return OptionAction::None;
 }
 
 OptionAction opt_o(OptionContext& c) {
   switch (c.value.empty() ? 0 : c.value[0]) {
-    case 'b': c.s.backup_check = 1; break;
-    case 'm': c.s.test_mode = 1; break;
-    case 's': c.s.stim_input = 1; break;
-    case 'a': c.s.angle_unit = 0; break;
+    case 'b':
+      c.s.backup_check = 1;
+      break;
+    case 'm':
+      c.s.test_mode = 1;
+      break;
+    case 's':
+      c.s.stim_input = 1;
+      break;
+    case 'a':
+      c.s.angle_unit = 0;
+      break;
     case 'g':
-    case 'w': c.s.white_graph = 1; break;
-    case 'p': c.s.copy_tool_mode = 1; break;
-    default: break;
+    case 'w':
+      c.s.white_graph = 1;
+      break;
+    case 'p':
+      c.s.copy_tool_mode = 1;
+      break;
+    default:
+      break;
   }
   return OptionAction::None;
 }
@@ -262,11 +279,16 @@ struct TextOption {
 };
 
 constexpr TextOption kTextOptions[] = {
-    {'A', &Settings::panel_label, kDirCap},      {'D', &Settings::unit_dir, kDirCap},
-    {'F', &Settings::config_dir, kDirCap},       {'I', &Settings::unit_address_text, kAddressTextCap},
-    {'M', &Settings::program_file, kFileNameCap}, {'N', &Settings::bdi_address, kBdiAddressCap},
-    {'P', &Settings::record_dir, kDirCap},       {'T', &Settings::hw_dir, kDirCap},
-    {'g', &Settings::test_config_file, kFileNameCap}, {'m', &Settings::monitor_file, kFileNameCap},
+    {'A', &Settings::panel_label, kDirCap},
+    {'D', &Settings::unit_dir, kDirCap},
+    {'F', &Settings::config_dir, kDirCap},
+    {'I', &Settings::unit_address_text, kAddressTextCap},
+    {'M', &Settings::program_file, kFileNameCap},
+    {'N', &Settings::bdi_address, kBdiAddressCap},
+    {'P', &Settings::record_dir, kDirCap},
+    {'T', &Settings::hw_dir, kDirCap},
+    {'g', &Settings::test_config_file, kFileNameCap},
+    {'m', &Settings::monitor_file, kFileNameCap},
 };
 
 OptionAction opt_flag_full(OptionContext& c) { return c.s.full_screen = 1, OptionAction::None; }
@@ -286,7 +308,9 @@ OptionAction opt_alt_address(OptionContext& c) {
 }
 OptionAction opt_usage(OptionContext&) { return OptionAction::Usage; }
 OptionAction opt_ignored(OptionContext&) { return OptionAction::None; }
-OptionAction opt_screen(OptionContext& c) { return set_number(c.s.screen_size, c.value), OptionAction::None; }
+OptionAction opt_screen(OptionContext& c) {
+  return set_number(c.s.screen_size, c.value), OptionAction::None;
+}
 OptionAction opt_power_model(OptionContext& c) {
   return set_number(c.s.power_supply_model, c.value), OptionAction::None;
 }
@@ -297,12 +321,14 @@ struct LetterOption {
 };
 
 constexpr LetterOption kLetterOptions[] = {
-    {'5', opt_flag_full},  {'7', opt_flag_init},     {'9', opt_flag_production}, {'?', opt_usage},
-    {'H', opt_usage},      {'h', opt_usage},         {'B', opt_baud},            {'b', opt_baud},
-    {'E', opt_access},     {'e', opt_access},        {'J', opt_alt_address},     {'O', opt_ignored},
-    {'U', opt_udp},        {'u', opt_udp},           {'X', opt_window},          {'Y', opt_scanner},
-    {'c', opt_com},        {'d', opt_screen},        {'i', opt_aux},             {'o', opt_o},
-    {'p', opt_power_model}, {'r', opt_restart},      {'s', opt_ignored},         {'v', opt_flag_verbose},
+    {'5', opt_flag_full},  {'7', opt_flag_init},   {'9', opt_flag_production},
+    {'?', opt_usage},      {'H', opt_usage},       {'h', opt_usage},
+    {'B', opt_baud},       {'b', opt_baud},        {'E', opt_access},
+    {'e', opt_access},     {'J', opt_alt_address}, {'O', opt_ignored},
+    {'U', opt_udp},        {'u', opt_udp},         {'X', opt_window},
+    {'Y', opt_scanner},    {'c', opt_com},         {'d', opt_screen},
+    {'i', opt_aux},        {'o', opt_o},           {'p', opt_power_model},
+    {'r', opt_restart},    {'s', opt_ignored},     {'v', opt_flag_verbose},
     {'y', opt_power_port}, {'z', opt_log},
 };
 

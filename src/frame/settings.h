@@ -14,10 +14,10 @@
 namespace vorn {
 
 // Field capacities (characters, without the terminating NUL of the design).
-constexpr size_t kAddressTextCap = 23;   // unit_address_text: 24 with NUL
-constexpr size_t kBdiAddressCap = 19;    // bdi_address: 20
-constexpr size_t kDirCap = 79;           // unit_dir, config_dir, hw_dir, hw_path, record_dir, panel_label
-constexpr size_t kFileNameCap = 127;     // program, monitor, test config, settings file
+constexpr size_t kAddressTextCap = 23;  // unit_address_text: 24 with NUL
+constexpr size_t kBdiAddressCap = 19;   // bdi_address: 20
+constexpr size_t kDirCap = 79;  // unit_dir, config_dir, hw_dir, hw_path, record_dir, panel_label
+constexpr size_t kFileNameCap = 127;  // program, monitor, test config, settings file
 constexpr size_t kSystemSettingsCap = 79;
 
 constexpr int kMaxOptionWords = 32;       // settings files and command line together

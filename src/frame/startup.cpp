@@ -98,10 +98,17 @@ void show_bad_baud(App& app, const std::string& word) {
 void apply_option_words(App& app) {
   for (const std::string& word : app.option_words) {
     switch (apply_option(app.settings, app.access_codes, word)) {
-      case OptionAction::None: break;
-      case OptionAction::Usage: show_usage(app, nullptr); break;
-      case OptionAction::BadOption: show_usage(app, &word); break;
-      case OptionAction::BadBaud: show_bad_baud(app, word); break;
+      case OptionAction::None:
+        break;
+      case OptionAction::Usage:
+        show_usage(app, nullptr);
+        break;
+      case OptionAction::BadOption:
+        show_usage(app, &word);
+        break;
+      case OptionAction::BadBaud:
+        show_bad_baud(app, word);
+        break;
     }
   }
 }
@@ -152,8 +159,8 @@ constexpr int kUdpPortAbove = 5000;  // a COM answer above this is a UDP port
 bool ask_com_port(App& app) {
   Settings& s = app.settings;
   if (!s.com_port_given) {
-    s.com_port = static_cast<int>(prompt_int(app.con, "\n Select COM port (0=udp 1,2..  ):",
-                                             kComPromptMin, kComPromptMax, s.com_port));
+    s.com_port = static_cast<int>(prompt_int(
+        app.con, "\n Select COM port (0=udp 1,2..  ):", kComPromptMin, kComPromptMax, s.com_port));
     if (app.con.prompt.escape_flag) throw ProgramExit{0};
   }
   if (s.com_port < 0) return false;
@@ -223,8 +230,8 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.link->pause_hook = [&app](int ms) { pause_ms(app.con, ms); };
   app.proto = std::make_unique<ProtocolContext>(
       *app.link, app.rx,
-      ProtocolBindings{&app.con, app.settings.verbose, app.command_pause, app.unit_status_word,
-                       app.unit_mode});
+      ProtocolBindings{&app.con, app.settings.verbose, app.command_pause, app.info.unit_status_word,
+                       app.info.unit_mode});
   app.idle_poll = [](App& a) { rx_idle_poll(*a.proto); };
 }
 

@@ -8,7 +8,7 @@
 namespace vorn {
 
 class Clock {
-public:
+ public:
   virtual ~Clock() = default;
   // Milliseconds on a steady clock; only differences are meaningful.
   virtual int64_t monotonic_ms() const = 0;
@@ -20,7 +20,7 @@ public:
 
 // The real clock: steady_clock, system_clock and nanosleep.
 class SystemClock final : public Clock {
-public:
+ public:
   int64_t monotonic_ms() const override;
   int64_t calendar_seconds() const override;
   void sleep_ms(int ms) override;
@@ -29,7 +29,7 @@ public:
 // A clock for tests: sleeping advances time at once. The calendar follows the
 // steady clock from a settable start.
 class VirtualClock final : public Clock {
-public:
+ public:
   explicit VirtualClock(int64_t calendar_start = 1711411200 /* 2024-03-26 00:00 UTC */)
       : calendar_start_(calendar_start) {}
   int64_t monotonic_ms() const override { return now_ms_; }
@@ -40,7 +40,7 @@ public:
   void advance_ms(int64_t ms) { now_ms_ += ms; }
   void set_calendar(int64_t seconds) { calendar_start_ = seconds - now_ms_ / 1000; }
 
-private:
+ private:
   int64_t now_ms_ = 0;
   int64_t calendar_start_;
 };

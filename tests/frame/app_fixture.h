@@ -15,7 +15,7 @@
 namespace vorn::testing {
 
 class AppFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     app_ = std::make_unique<App>();
     app_reset(*app_, clock_, frontend_);

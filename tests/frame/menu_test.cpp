@@ -21,16 +21,21 @@ TEST(MenuItems, KeysFollowTheItemRule) {
     int key;
   };
   const Case cases[] = {
-      {" I  get info from Unit", 'I'}, {" F8 build system", key::fkey(8)},
-      {" F  copy other file to Unit ", 'F'}, {"", 0}, {" ^L x", key::ctrl('l')},
-      {" aT term", key::alt('t')}, {" F1 help", key::fkey(1)}, {"   blank", 0},
+      {" I  get info from Unit", 'I'},
+      {" F8 build system", key::fkey(8)},
+      {" F  copy other file to Unit ", 'F'},
+      {"", 0},
+      {" ^L x", key::ctrl('l')},
+      {" aT term", key::alt('t')},
+      {" F1 help", key::fkey(1)},
+      {"   blank", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(item_key(c.item), c.key) << c.item;
   EXPECT_EQ(last_menu_item(), 16);
 }
 
 class Menu : public AppFixture {
-protected:
+ protected:
   MenuState shown_menu(int selected) {
     MenuState menu;
     menu.last = last_menu_item();
@@ -169,14 +174,14 @@ TEST_F(Menu, HelpPagerFooterCountsPages) {
 }
 
 class StrippedView : public AppFixture {
-protected:
+ protected:
   void TearDown() override { std::filesystem::remove(path_); }
   std::string path_ = ::testing::TempDir() + "stripped_" + std::to_string(::getpid()) + ".cfu";
 };
 
 TEST_F(StrippedView, SkipsCommentsAndFoldsEmptyLines) {
-  std::ofstream(path_) << "# comment\nT051008\n\n\n\n indented\r\nCHANNEL 1\r\n" << std::string(90, 'x')
-                       << "\n";
+  std::ofstream(path_) << "# comment\nT051008\n\n\n\n indented\r\nCHANNEL 1\r\n"
+                       << std::string(90, 'x') << "\n";
   keys("<Return>\n");
   console_set_window(app().con, 1, 1, 80, 40);
   console_clear(app().con);

@@ -22,23 +22,31 @@ struct OptionCase {
 TEST(Options, LetterTable) {
   AccessCodes codes{4711, 123456};
   const OptionCase cases[] = {
-      {{}, OptionAction::None, [](const Settings& s) {
+      {{},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.com_port, -1);
          EXPECT_EQ(s.baud_index, -1);
          EXPECT_EQ(s.udp_port, 7550);
        }},
-      {{"-c3", "-b96"}, OptionAction::None, [](const Settings& s) {
+      {{"-c3", "-b96"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.com_port, 3);
          EXPECT_EQ(s.baud_index, 3);
          EXPECT_EQ(s.parity, 0);
        }},
-      {{"-U"}, OptionAction::None, [](const Settings& s) {
+      {{"-U"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.com_port, 0);
          EXPECT_EQ(s.udp_port, 7550);
          EXPECT_EQ(s.udp_system_port, 0);
        }},
       {{"-U7551"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.udp_port, 7551); }},
-      {{"-U9"}, OptionAction::None, [](const Settings& s) {
+      {{"-U9"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.udp_port, 7550);
          EXPECT_EQ(s.udp_system_port, 1);
          EXPECT_EQ(s.com_port, 0);
@@ -49,11 +57,15 @@ TEST(Options, LetterTable) {
       {{"-V"}, OptionAction::BadOption, [](const Settings& s) { EXPECT_EQ(s.verbose, 0); }},
       {{"-v"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.verbose, 1); }},
       {{"-h"}, OptionAction::Usage, nullptr},
-      {{"-X0,0"}, OptionAction::None, [](const Settings& s) {
+      {{"-X0,0"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.window_x, 0);
          EXPECT_EQ(s.window_y, 0);
        }},
-      {{"-X5000,20"}, OptionAction::None, [](const Settings& s) {
+      {{"-X5000,20"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.window_x, 100);
          EXPECT_EQ(s.window_y, 20);
        }},
@@ -62,17 +74,25 @@ TEST(Options, LetterTable) {
       {{"-c99"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, 1); }},
       {{"-c-1"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, -1); }},
       {{"-cx"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, -1); }},
-      {{"-i20", "-i7"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.aux_address_number, 7); }},
-      {{"-oa", "-ow", "-zc"}, OptionAction::None, [](const Settings& s) {
+      {{"-i20", "-i7"},
+       OptionAction::None,
+       [](const Settings& s) { EXPECT_EQ(s.aux_address_number, 7); }},
+      {{"-oa", "-ow", "-zc"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.angle_unit, 0);
          EXPECT_EQ(s.white_graph, 1);
          EXPECT_EQ(s.log_format, 3);
        }},
-      {{"-y3"}, OptionAction::None, [](const Settings& s) {
+      {{"-y3"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.power_supply_port, 3);
          EXPECT_EQ(s.power_supply_mode, 1);
        }},
-      {{"-7"}, OptionAction::None, [](const Settings& s) {
+      {{"-7"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.link_state_request, 7);
          EXPECT_EQ(s.production_mode, 1);
          EXPECT_EQ(s.power_supply_mode, 1);
@@ -82,11 +102,14 @@ TEST(Options, LetterTable) {
       {{"-E1234"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.access_level, 1); }},
       {{"plain", "c3"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, -1); }},
       {{"-Ofoo.cfx", "-s1"}, OptionAction::None, nullptr},
-      {{"-I127.0.0.1", "/Dunits"}, OptionAction::None, [](const Settings& s) {
+      {{"-I127.0.0.1", "/Dunits"},
+       OptionAction::None,
+       [](const Settings& s) {
          EXPECT_EQ(s.unit_address_text, "127.0.0.1");
          EXPECT_EQ(s.unit_dir, "units");
        }},
-      {{"-I" + std::string(60, '1')}, OptionAction::None,
+      {{"-I" + std::string(60, '1')},
+       OptionAction::None,
        [](const Settings& s) { EXPECT_EQ(s.unit_address_text.size(), kAddressTextCap); }},
   };
   for (const OptionCase& c : cases) {
@@ -112,7 +135,7 @@ TEST(Options, ShownWordsHideAccessCodes) {
 }
 
 class SettingsFiles : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vorn_opts_" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "tools" / "vorn");

@@ -12,7 +12,7 @@ namespace {
 using testing::AppFixture;
 
 class Startup : public AppFixture {
-protected:
+ protected:
   void SetUp() override {
     AppFixture::SetUp();
     setenv("VORN_SHARE", ::testing::TempDir().c_str(), 1);
