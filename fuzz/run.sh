@@ -1,21 +1,24 @@
 #!/bin/sh
-# Builds the receiver fuzz target with clang under ASan and UBSan and runs it
-# for N minutes (default 5), starting from the committed corpus. New inputs
-# go to a scratch directory, so the committed corpus stays small; crashes are
-# written there too and named on standard output.
+# Builds a fuzz target with clang under ASan and UBSan and runs it for N
+# minutes (default 5), starting from its committed corpus (fuzz/corpus/<target>).
+# New inputs go to a scratch directory, so the committed corpus stays small;
+# crashes are written there too and named on standard output.
 #
-# Usage: fuzz/run.sh [minutes] [build directory, default build-fuzz]
+# Usage: fuzz/run.sh [minutes] [build directory, default build-fuzz] [target]
+# Targets: receiver (default), cfu (the .cfu reader and the washer), images
+# (the binary configuration and parameter images).
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${2:-build-fuzz}
+target=${3:-receiver}
 export VORN_NET_LOOPBACK_ONLY=1
 
 CC=clang-14 CXX=clang++-14 cmake -S "$source_dir" -B "$build_dir" \
   -DVORN_FUZZ=ON -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target fuzz_receiver -j2
+cmake --build "$build_dir" --target "fuzz_$target" -j2
 
 scratch=$(mktemp -d)
 echo "fuzzing for $minutes minutes; new inputs and crashes in $scratch"
-"$build_dir/bin/fuzz_receiver" -max_total_time=$((minutes * 60)) -print_final_stats=1 \
-  -artifact_prefix="$scratch/" "$scratch" "$source_dir/fuzz/corpus/receiver"
+"$build_dir/bin/fuzz_$target" -max_total_time=$((minutes * 60)) -print_final_stats=1 \
+  -artifact_prefix="$scratch/" "$scratch" "$source_dir/fuzz/corpus/$target"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace vorn::sim {
 namespace {
@@ -247,6 +248,25 @@ Error k_file(const Line& l, Ctx& c) {
   return {};
 }
 
+// file_block <bytes>
+Error k_file_block(const Line& l, Ctx& c) {
+  return set_int(l, 1, 1, kFileBlockMax, c.d.file_block);
+}
+
+// config_image <latitude> <size_comp> <decone>
+Error k_config_image(const Line& l, Ctx& c) {
+  if (l.words.size() != 4 || !to_real(l.words[1], c.d.config_image.latitude))
+    return fail("config_image needs a latitude, size_comp and decone");
+  if (Error e = set_int(l, 2, 0, UINT16_MAX, c.d.config_image.size_comp)) return e;
+  return set_int(l, 3, 0, UINT16_MAX, c.d.config_image.decone);
+}
+
+// params <format word> <image word>
+Error k_params(const Line& l, Ctx& c) {
+  if (Error e = set_int(l, 1, 0, UINT16_MAX, c.d.params.format)) return e;
+  return set_int(l, 2, 0, UINT32_MAX, c.d.params.word);
+}
+
 Error channel_var(const std::string& w, ChannelVar& v) {
   const size_t colon = w.find(':');
   int64_t number = 0, type = 3;
@@ -362,6 +382,9 @@ constexpr Keyword kKeywords[] = {
     {"saved_data", k_saved},
     {"status_item", k_status_item},
     {"file", k_file},
+    {"file_block", k_file_block},
+    {"config_image", k_config_image},
+    {"params", k_params},
     {"channel", k_channel},
     {"serial_line", k_serial_line},
     {"binary_gate", k_binary_gate},
@@ -445,6 +468,20 @@ std::optional<std::string> apply_fault(const std::vector<std::string>& words, Fa
   if (name == "delay") return set_int(l, 1, 0, kDelayMax, f.delay_ms);
   if (name == "garbage") return set_int(l, 1, 0, kGarbageMax, f.garbage);
   if (name == "bad_checksum_every") return set_int(l, 1, 1, 1000000, f.bad_checksum_every);
+  if (name == "file_silence_after") return set_int(l, 1, 0, 1000000, f.file_silence_after);
+  if (name == "image") {
+    constexpr std::pair<const char*, ImageFault> kImageFaults[] = {{"crc", ImageFault::kCrc},
+                                                                   {"marker", ImageFault::kMarker},
+                                                                   {"serial", ImageFault::kSerial},
+                                                                   {"short", ImageFault::kShort}};
+    for (const auto& [word, fault] : kImageFaults) {
+      if (words.size() == 2 && words[1] == word) {
+        f.image = fault;
+        return {};
+      }
+    }
+    return fail("image fault is crc, marker, serial or short");
+  }
   if (name == "refuse") {
     if (words.size() > 1 && words[1] == "all") {
       f.refuse_command = kRefuseAll;

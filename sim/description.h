@@ -88,6 +88,29 @@ struct StoredFile {
   std::string path;  // local file with its contents
 };
 
+// A read answer is the code, the sub-code, the data and a closing byte
+// within the 249 bytes of one frame.
+constexpr int kFileBlockMax = 246;
+constexpr int kFileBlockDefault = 200;
+constexpr size_t kStoredFileMax = 1 << 20;  // files the unit serves are far smaller
+
+// What the binary configuration image (command 10) carries.
+struct ConfigImage {
+  double latitude = 0;
+  uint16_t size_comp = 0;
+  uint16_t decone = 0;
+};
+
+// The header of the calibration parameter image (command 11); its two
+// sensor sets follow a fixed pattern (sim/README.md).
+struct ParamImage {
+  uint16_t format = 3;
+  uint32_t word = 0;
+};
+
+// Faults of the two binary images.
+enum class ImageFault { kNone, kCrc, kMarker, kSerial, kShort };
+
 constexpr int kRefuseAll = 256;  // refuse_command value meaning every command
 
 // Faults the unit can be told to show.
@@ -100,6 +123,8 @@ struct Faults {
   int refuse_command = -1;     // refused with a nonzero acknowledgement (-1 none, kRefuseAll)
   int garbage = 0;             // bytes that start no item, before every item
   int bad_checksum_every = 0;  // every n-th checked item carries a wrong check (0: off)
+  ImageFault image = ImageFault::kNone;  // what is wrong with the binary images
+  int file_silence_after = -1;  // read answers of one open file before the unit falls silent
 };
 
 struct UnitDescription {
@@ -133,6 +158,9 @@ struct UnitDescription {
   std::array<uint32_t, kSavedWords> saved_data{};
   std::map<int, uint32_t> status_items;  // items beyond the five the unit derives
   std::vector<StoredFile> files;
+  int file_block = kFileBlockDefault;  // data bytes per read answer
+  ConfigImage config_image;
+  ParamImage params;
   std::vector<Channel> channels;
 
   // Behaviour.

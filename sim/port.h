@@ -33,6 +33,9 @@ class SimPort {
   virtual bool has_peer() const { return true; }
   // The line's settings, on ports that have a line.
   virtual std::optional<LineSettings> line() { return std::nullopt; }
+  // Sends one datagram to another address (network order) and port; false on
+  // ports without datagrams.
+  virtual bool send_to(uint32_t, int, const uint8_t*, int) { return false; }
 };
 
 // The unit's end of an in-memory link (tests, and units inside other programs).

@@ -31,6 +31,8 @@ constexpr FaultOption kFaultOptions[] = {
     {"--refuse", "refuse"},
     {"--garbage", "garbage"},
     {"--bad-checksum-every", "bad_checksum_every"},
+    {"--image-fault", "image"},
+    {"--file-silence-after", "file_silence_after"},
 };
 
 std::optional<int> to_int(const std::string& s, int lo, int hi) {
@@ -77,7 +79,8 @@ std::string usage_text() {
          "                [--status-interval <ms>] [--restart-silence <ms>]\n"
          "                [--silent] [--silent-command <code>[/<argument>]] [--drop-every <n>]\n"
          "                [--delay <ms>] [--refuse <code>|all] [--garbage <n>]\n"
-         "                [--bad-checksum-every <n>]  [--unit <file> ...] [--quiet]\n"
+         "                [--bad-checksum-every <n>] [--image-fault crc|marker|serial|short]\n"
+         "                [--file-silence-after <n>]  [--unit <file> ...] [--quiet]\n"
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
 }
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "images.h"
 #include "link/unit_link.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
@@ -43,6 +46,8 @@ constexpr uint8_t kGarbageBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0
 constexpr uint32_t kRandomMultiplier = 1664525;  // a full-period 32-bit LCG
 constexpr uint32_t kRandomIncrement = 1013904223;
 constexpr int kNoDelay = 0;
+constexpr unsigned kLoopbackFirstOctet = 127;  // output lines only ever go to 127.0.0.0/8
+constexpr int kDazozaBytesMax = 248;           // a telegram's values within one frame
 
 uint32_t be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -258,10 +263,18 @@ void SimUnit::obey(SimPort& port, const uint8_t* p, int n) {
     Handler run;
   };
   static constexpr Entry kCommands[] = {
-      {kCmdPoll, &SimUnit::cmd_poll},          {kCmdDataOutput, &SimUnit::cmd_output},
-      {kCmdIdentity, &SimUnit::cmd_identity},  {kCmdStatusItem, &SimUnit::cmd_status_item},
-      {kCmdSetClock, &SimUnit::cmd_set_clock}, {kCmdRestart, &SimUnit::cmd_restart},
-      {kCmdRead, &SimUnit::cmd_read},          {kCmdService, &SimUnit::cmd_service},
+      {kCmdPoll, &SimUnit::cmd_poll},
+      {kCmdDataOutput, &SimUnit::cmd_output},
+      {kCmdIdentity, &SimUnit::cmd_identity},
+      {kCmdStatusItem, &SimUnit::cmd_status_item},
+      {kCmdSetClock, &SimUnit::cmd_set_clock},
+      {kCmdRestart, &SimUnit::cmd_restart},
+      {kCmdRead, &SimUnit::cmd_read},
+      {kCmdService, &SimUnit::cmd_service},
+      {kCmdConfigImage, &SimUnit::cmd_config_image},
+      {kCmdParamBlock, &SimUnit::cmd_param_block},
+      {kCmdUdpOutputLine, &SimUnit::cmd_output_line},
+      {kCmdFile, &SimUnit::cmd_file},
   };
   for (const Entry& e : kCommands) {
     if (e.code == p[0]) {
@@ -341,6 +354,122 @@ void SimUnit::cmd_read(SimPort& port, const uint8_t* p, int n) {
     log("read " + std::to_string(sub) + " is not simulated: refused");
     ack(port, p[0], kAckUnknown);
   }
+}
+
+void SimUnit::cmd_config_image(SimPort& port, const uint8_t*, int) {
+  answer(port, kKindData, config_image_payload(d_));
+}
+
+void SimUnit::cmd_param_block(SimPort& port, const uint8_t* p, int n) {
+  const Bytes payload = n < 2 ? Bytes{} : param_block_payload(d_, p[1]);
+  if (payload.empty()) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  answer(port, kKindData, payload);
+}
+
+// Command 19: "UDPn <port> <a.b.c.d> DAZOZA <interval> <token> <var>[W|L|D] ...".
+// The unit sends that line's telegrams as datagrams, to loopback addresses
+// only: any other address is refused.
+void SimUnit::cmd_output_line(SimPort& port, const uint8_t* p, int n) {
+  const char* text = reinterpret_cast<const char*>(p + 1);
+  const std::string line(text, strnlen(text, static_cast<size_t>(n - 1)));
+  std::istringstream in(line);
+  std::string keyword, address, protocol;
+  long line_port = 0, interval = 0, token = 0;
+  in >> keyword >> line_port >> address >> protocol >> interval >> token;
+  OutputLine out;
+  out.text = line;
+  unsigned a[4] = {};
+  char tail = 0;
+  const bool dotted =
+      std::sscanf(address.c_str(), "%3u.%3u.%3u.%3u%c", &a[0], &a[1], &a[2], &a[3], &tail) == 4 &&
+      a[0] <= 255 && a[1] <= 255 && a[2] <= 255 && a[3] <= 255;
+  bool good = in && keyword.rfind("UDP", 0) == 0 && protocol == "DAZOZA" && dotted &&
+              line_port > 0 && line_port <= 65535 && interval >= 0 && interval <= kIntervalMaxMs &&
+              token >= 0 && token <= 255;
+  int bytes = 0;
+  for (std::string word; good && in >> word;) {
+    ChannelVar v;
+    char* end = nullptr;
+    const long number = std::strtol(word.c_str(), &end, 10);
+    good = end != word.c_str() && number >= 0 && number < 500 &&
+           out.channel.vars.size() < kChannelVarsMax;
+    v.number = static_cast<int>(number);
+    v.type = *end == 'W' ? 1 : *end == 'L' ? 2 : *end == 'D' ? 7 : 3;
+    bytes += value_type_bytes(v.type);
+    out.channel.vars.push_back(v);
+  }
+  good = good && !out.channel.vars.empty() && bytes <= kDazozaBytesMax;
+  if (!good || a[0] != kLoopbackFirstOctet) {
+    log("output line refused (loopback DAZOZA lines only): " + line);
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  const uint8_t octets[4] = {static_cast<uint8_t>(a[0]), static_cast<uint8_t>(a[1]),
+                             static_cast<uint8_t>(a[2]), static_cast<uint8_t>(a[3])};
+  std::memcpy(&out.address, octets, sizeof out.address);
+  out.port = static_cast<int>(line_port);
+  out.channel.token = static_cast<int>(token);
+  out.channel.interval_ms = static_cast<int>(interval);
+  output_line_ = out;
+  next_line_ms_ = now() + out.channel.interval_ms;
+  log("output line defined: " + line);
+  ack(port, p[0], 0);
+}
+
+void SimUnit::cmd_file(SimPort& port, const uint8_t* p, int n) {
+  const int sub = n > 1 ? p[1] : -1;
+  if (sub == kFileOpenRead) {
+    file_open(port, p, n);
+  } else if (sub == kFileReadBlock) {
+    file_read(port, p, n);
+  } else if (sub == kFileCloseRead) {
+    read_ = OpenRead{};
+    ack(port, p[0], 0);
+  } else {
+    log("file operation " + std::to_string(sub) + " is not simulated: refused");
+    ack(port, p[0], kAckUnknown);
+  }
+}
+
+// 27/15: the name, zero-terminated, from payload byte 2.
+void SimUnit::file_open(SimPort& port, const uint8_t* p, int n) {
+  const char* text = reinterpret_cast<const char*>(p + 2);
+  const std::string name(text, strnlen(text, static_cast<size_t>(n - 2)));
+  read_ = OpenRead{};
+  for (const StoredFile& f : d_.files) {
+    if (f.name != name) continue;
+    std::ifstream in(f.path, std::ios::binary);
+    Bytes data(kStoredFileMax + 1);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    if (!in.eof() || data.size() > kStoredFileMax) break;
+    read_ = OpenRead{name, std::move(data), 0, 0};
+    ack(port, p[0], 0);
+    return;
+  }
+  log("no file '" + name + "' to open");
+  ack(port, p[0], kAckRefused);
+}
+
+// 27/16: the next block (27, 16, data, 0); at the end 27, 16, 0.
+void SimUnit::file_read(SimPort& port, const uint8_t* p, int) {
+  if (read_.name.empty()) {
+    ack(port, p[0], kAckRefused);
+    return;
+  }
+  const int silence = d_.faults.file_silence_after;
+  if (silence >= 0 && read_.answers >= silence) return;
+  ++read_.answers;
+  const size_t take = std::min(read_.data.size() - read_.pos, static_cast<size_t>(d_.file_block));
+  Bytes payload{kCmdFile, kFileReadBlock};
+  payload.insert(payload.end(), read_.data.begin() + static_cast<long>(read_.pos),
+                 read_.data.begin() + static_cast<long>(read_.pos + take));
+  payload.push_back(0);
+  read_.pos += take;
+  answer(port, kKindData, payload);
 }
 
 void SimUnit::cmd_service(SimPort& port, const uint8_t* p, int n) {
@@ -590,6 +719,19 @@ void SimUnit::send_telegrams() {
   }
 }
 
+void SimUnit::send_output_line() {
+  if (!output_line_ || output_line_->channel.interval_ms == 0 || now() < next_line_ms_) return;
+  next_line_ms_ = now() + output_line_->channel.interval_ms;
+  const Bytes item = telegram(output_line_->channel);
+  for (Reader& r : readers_) {
+    if (r.port->send_to(output_line_->address, output_line_->port, item.data(),
+                        static_cast<int>(item.size()))) {
+      ++counters_.items;
+      return;
+    }
+  }
+}
+
 void SimUnit::tick() {
   if (restarting_ && now() >= restart_end_ms_) finish_restart();
   if (restarting_) return;
@@ -603,6 +745,7 @@ void SimUnit::tick() {
     send_status_message();
   }
   if (output_on_) send_telegrams();
+  if (output_on_ && !d_.faults.silent) send_output_line();
 }
 
 int SimUnit::due_in_ms(int cap) const {
@@ -612,6 +755,8 @@ int SimUnit::due_in_ms(int cap) const {
   if (d_.status_interval_ms > 0) due = std::min(due, next_status_ms_);
   for (size_t i = 0; output_on_ && i < d_.channels.size(); ++i)
     if (d_.channels[i].interval_ms > 0) due = std::min(due, next_telegram_ms_[i]);
+  if (output_on_ && output_line_ && output_line_->channel.interval_ms > 0)
+    due = std::min(due, next_line_ms_);
   return static_cast<int>(std::clamp<int64_t>(due - now(), 0, cap));
 }
 

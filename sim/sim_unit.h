@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ struct UnitCounters {
   int items = 0;      // items that left
   int restarts = 0;
 };
+
+// An output line that the tool defined with command 19: a DAZOZA channel
+// sent as datagrams to an address and port (loopback addresses only).
+struct OutputLine {
+  Channel channel;
+  uint32_t address = 0;  // network order
+  int port = 0;
+  std::string text;  // the line as the tool sent it
+};
+
+// Bounds of command 19's line.
+constexpr int kOutputLineWordsMin = 6;  // keyword, port, address, protocol, interval, token
 
 class SimUnit {
  public:
@@ -80,6 +93,10 @@ class SimUnit {
   int verbose_mask() const { return verbose_mask_; }
   const std::vector<Event>& events(int block) const { return events_.at(block); }
   const UnitCounters& counters() const { return counters_; }
+  // The file a read request (27/15) opened, while it is open.
+  const std::string& open_file() const { return read_.name; }
+  // The output line that command 19 defined, and where it sends.
+  const std::optional<OutputLine>& output_line() const { return output_line_; }
   LiveValues live() const;
 
   // One line about each notable thing the unit did (restart, baud change ...).
@@ -121,6 +138,12 @@ class SimUnit {
   void cmd_set_clock(SimPort& port, const uint8_t* p, int n);
   void cmd_restart(SimPort& port, const uint8_t* p, int n);
   void cmd_read(SimPort& port, const uint8_t* p, int n);
+  void cmd_config_image(SimPort& port, const uint8_t* p, int n);
+  void cmd_param_block(SimPort& port, const uint8_t* p, int n);
+  void cmd_output_line(SimPort& port, const uint8_t* p, int n);
+  void cmd_file(SimPort& port, const uint8_t* p, int n);
+  void file_open(SimPort& port, const uint8_t* p, int n);
+  void file_read(SimPort& port, const uint8_t* p, int n);
   void cmd_service(SimPort& port, const uint8_t* p, int n);
   void svc_announce(SimPort& port, const uint8_t* p, int n);
   void svc_aux_address(SimPort& port, const uint8_t* p, int n);
@@ -146,6 +169,7 @@ class SimUnit {
   void finish_restart();
   void send_status_message();
   void send_telegrams();
+  void send_output_line();
   Bytes telegram(const Channel& ch);
   void log_event(int block, uint16_t code);
   uint32_t status_item(int item) const;
@@ -159,6 +183,15 @@ class SimUnit {
   std::deque<Delayed> delayed_;
   std::array<std::vector<Event>, kEventBlocks> events_;
   std::vector<int64_t> next_telegram_ms_;
+  // The file being read: its name, contents, read position and answers given.
+  struct OpenRead {
+    std::string name;
+    Bytes data;
+    size_t pos = 0;
+    int answers = 0;
+  } read_;
+  std::optional<OutputLine> output_line_;
+  int64_t next_line_ms_ = 0;
   UnitCounters counters_;
 
   bool binary_on_ = false;

@@ -95,11 +95,16 @@ int UdpPort::receive(uint8_t* buffer, int capacity) {
 }
 
 bool UdpPort::send(const uint8_t* data, int length) {
-  if (fd_ < 0 || !has_peer() || !udp_send_allowed(peer_.address)) return false;
+  if (!has_peer()) return false;
+  return send_to(peer_.address, peer_.port, data, length);
+}
+
+bool UdpPort::send_to(uint32_t address, int port, const uint8_t* data, int length) {
+  if (fd_ < 0 || port <= 0 || port > kPortMax || !udp_send_allowed(address)) return false;
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_addr.s_addr = peer_.address;
-  to.sin_port = htons(peer_.port);
+  to.sin_addr.s_addr = address;
+  to.sin_port = htons(static_cast<uint16_t>(port));
   return ::sendto(fd_, data, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(&to),
                   sizeof to) == length;
 }

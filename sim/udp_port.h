@@ -40,6 +40,7 @@ class UdpPort final : public SimPort {
   bool send(const uint8_t* data, int length) override;
   bool datagrams() const override { return true; }
   bool has_peer() const override { return peer_.port != 0; }
+  bool send_to(uint32_t address, int port, const uint8_t* data, int length) override;
 
  private:
   int fd_ = -1;

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "config/unit_config.h"
 #include "console/console.h"
 #include "console/key_script.h"
+#include "frame/contact.h"
 #include "frame/settings.h"
+#include "frame/unit_files.h"
 #include "link/unit_link.h"
 #include "platform/clock.h"
 #include "protocol/exchange.h"
@@ -52,8 +55,9 @@ struct App {
   int64_t start_time = 0;
   std::string message_board = "\n";
   UnitInfo info;              // the unit record of the information query
-  ConfigFacts config_facts;  // configuration fields the query fills and the panel shows
   PanelState panel;          // pending sections, message line and port text of the panel
+  UnitConfig config, config_copy;  // current configuration and the check copy (config/)
+  ConfigState config_state;        // the configuration layer's program-wide values
 
   // The link to the unit, the receiver and the command exchange; made by
   // app_reset once the clock is known.
@@ -61,6 +65,8 @@ struct App {
   RxState rx;
   std::unique_ptr<ProtocolContext> proto;
   GraphColours graph;
+  ContactState contact;  // what the last contact learnt (frame/contact.h)
+  UnitFiles unit_files;  // the current unit's paths (frame/unit_files.h)
   // Filled by the layers that own them: the information panel redraw (with
   // the panel code of the main loop) and the idle listener of the receiver.
   std::function<void(App&, int)> panel_update;

@@ -5,6 +5,9 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/config_commands.h"
+#include "frame/contact_commands.h"
+#include "frame/info_commands.h"
 #include "frame/main_menu.h"
 
 namespace vorn {
@@ -136,6 +139,19 @@ constexpr Command kCommands[] = {
     {key::ctrl('u'), 0, cmd_receiver_counters},
     {key::alt('r'), 0, cmd_output_on},
     {key::alt('s'), 0, cmd_output_off},
+    {'O', 0, cmd_fetch_config},
+    {key::alt('o'), 0, cmd_fetch_config_backup},
+    {'W', 0, cmd_write_config},
+    {key::fkey(3), 0, cmd_copy_from_unit},
+    {key::alt('e'), 0, cmd_data_channel},
+    {key::fkey(12), kRightService, cmd_wash_cfu},
+    {'I', 0, cmd_unit_info},
+    {'?', 0, cmd_reconnect},
+    {'3', 0, cmd_change_com_port},
+    {'B', 0, cmd_baud_parity},
+    {'M', 0, cmd_restart},
+    {key::alt('i'), kRightBasic, cmd_aux_address},
+    {key::alt('b'), 0, cmd_unit_baud},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/config_commands.h"
 #include "frame/main_menu.h"
 #include "frame/paths.h"
 #include "platform/serial_port.h"
@@ -210,6 +211,37 @@ void choose_link(App& app) {
   link_open(*app.link, 0, 0, kUdpLinkPortSwitch);
 }
 
+// Finds the unit over UDP (and moves it to its auxiliary address when one
+// is set). Quitting the search ends the run unless the next key is 'c';
+// skipping it leaves the program without a unit.
+void discover_unit(App& app) {
+  Settings& s = app.settings;
+  if (s.com_port != 0) return;
+  int result = udp_discover(app, kDiscoverReopen, s.unit_address_text, s.udp_port);
+  const int moved = switch_aux_address(app, result, 0);
+  if (s.aux_address_number != 0) result = moved;
+  if (result == kDiscoverQuit && key_wait(app.con) != 'c') throw ProgramExit{0};
+  if (result == kDiscoverSkip) s.com_port = -1;
+}
+
+// The current configuration starts as not yet read, without texts.
+void reset_config_record(App& app) {
+  UnitConfig& c = app.config;
+  c.origin = kConfigRead;
+  c.annotation.clear();
+  c.unit_text.clear();
+  c.vessel_info.clear();
+}
+
+// Contacts the unit on the chosen link; without a link only forgets the unit.
+void contact_at_start(App& app) {
+  if (app.settings.com_port < 0) {
+    contact_unit(app, kContactResetOnly);
+    return;
+  }
+  if (contact_unit(app, kContactNormal) == kContactMade) startup_fetch_config(app);
+}
+
 }  // namespace
 
 std::string access_codes_path() { return site_path(kAccessCodesPath); }
@@ -233,6 +265,7 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
       ProtocolBindings{&app.con, app.settings.verbose, app.command_pause, app.info.unit_status_word,
                        app.info.unit_mode});
   app.idle_poll = [](App& a) { rx_idle_poll(*a.proto); };
+  panel_attach(app);
 }
 
 int require_access(App& app, int right) {
@@ -275,10 +308,13 @@ int program_main(App& app, const std::vector<std::string>& args) {
   open_final_window(app);
   settle_directories(app.settings);
   choose_link(app);
+  discover_unit(app);
 
   show_welcome(app, kWelcomeRow);
   console_print(app.con, "\n");
   console_layout(app.con);
+  reset_config_record(app);
+  contact_at_start(app);
   app.start_time = app.clock->calendar_seconds();
   console_layout(app.con);
   main_loop(app);

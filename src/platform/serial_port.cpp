@@ -80,6 +80,19 @@ int open_device(SerialLayer& s, int port) {
   return fd;
 }
 
+// Whether the device holds what was asked, but for the parity-enable bit: a
+// pseudo-terminal drops that bit, and the C library then reports a request
+// that changed nothing else as a failure (EINVAL) although it took.
+bool took_all_but_parity_bit(int fd, const termios& wanted) {
+  termios now{};
+  if (::tcgetattr(fd, &now) != 0) return false;
+  constexpr tcflag_t kIgnored = PARENB;
+  return ::cfgetispeed(&now) == ::cfgetispeed(&wanted) &&
+         ::cfgetospeed(&now) == ::cfgetospeed(&wanted) && now.c_iflag == wanted.c_iflag &&
+         now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+         (now.c_cflag & ~kIgnored) == (wanted.c_cflag & ~kIgnored);
+}
+
 // Raw 8-bit frames with two stop bits and the given parity; the receiver is on
 // and modem lines are ignored. Hardware flow control stays as the driver had it;
 // software flow control is off because binary frames carry XON and XOFF bytes.
@@ -96,10 +109,13 @@ bool configure(SerialLayer& s, int fd, speed_t speed, int parity) {
   tio.c_cflag = keep_cflag | CS8 | CSTOPB | CREAD | CLOCAL | parity_flags(parity);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
-      ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) {
     s.last_error = errno;
     return false;
+  }
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    s.last_error = errno;
+    if (s.last_error != EINVAL || !took_all_but_parity_bit(fd, tio)) return false;
   }
   int dtr = TIOCM_DTR;
   ::ioctl(fd, TIOCMBIC, &dtr);  // DTR held low; devices without modem lines refuse harmlessly
@@ -164,6 +180,10 @@ int serial_open(SerialLayer& s, int baud_hundreds, int parity, int slot, int por
 
 int serial_close(SerialLayer& s, int slot) {
   if (SerialPort* p = open_slot(s, slot)) {
+    // The exclusive mark stays with the terminal, not the descriptor: clear
+    // it, so a device that outlives this open (a pseudo-terminal) can be
+    // opened again.
+    ::ioctl(p->fd, TIOCNXCL);
     ::close(p->fd);
     p->fd = -1;
   }

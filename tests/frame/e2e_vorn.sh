@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs vorn headless with a key script: welcome box, menu, help page 1, the
+# Runs vorn headless with a key script: menu, welcome box (V), help page 1, the
 # stripped view of a small configuration file, then '.' 'y' ends the run.
 # Checks the exit code and the screen dumps.
 set -u
@@ -14,6 +14,9 @@ cat > keys.txt <<'KEYS'
 -1
 <Return>
 <screen>
+V
+<screen>
+x
 <F1>
 <screen>
 <Esc>
@@ -35,7 +38,7 @@ check() {
 }
 [ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
 dumps=$(grep -c "$(printf '\f')" screen.txt)
-[ "$dumps" -eq 5 ] || { echo "expected 5 dumps, found $dumps"; fail=1; }
+[ "$dumps" -eq 6 ] || { echo "expected 6 dumps, found $dumps"; fail=1; }
 check "WELCOME to the MRU configuration program:     Vorn 5.613 2024-03-26"
 check "╔═══"
 check " I  get info from Unit"
@@ -48,6 +51,6 @@ check " .. really ?"
 check " - VORN says Good Bye ;}"
 check " - Think About It !"
 lines=$(wc -l < screen.txt)
-[ "$lines" -eq $((41 * 5)) ] || { echo "dump has $lines lines"; fail=1; }
+[ "$lines" -eq $((41 * 6)) ] || { echo "dump has $lines lines"; fail=1; }
 [ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
 exit $fail

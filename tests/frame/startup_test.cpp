@@ -16,6 +16,7 @@ class Startup : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     setenv("VORN_SHARE", ::testing::TempDir().c_str(), 1);
+    setenv("VORN_NET_LOOPBACK_ONLY", "1", 1);  // UDP start-up searches the unit's address
     setenv("VORN_COM5", "/nonexistent/vorn-com5", 1);
   }
   int run(const std::vector<std::string>& args) {
@@ -49,7 +50,7 @@ TEST_F(Startup, MinusOneWorksWithoutAUnit) {
 }
 
 TEST_F(Startup, UdpOptionSwitchesTheLinkWithoutPrompts) {
-  keys("Q\n");
+  keys("c\nQ\n");  // no unit answers: 'c' goes on without one
   EXPECT_EQ(run({"-U7551"}), 0);
   EXPECT_EQ(app().settings.udp_port, 7551);
   EXPECT_EQ(app().command_pause, 50);
@@ -59,7 +60,7 @@ TEST_F(Startup, UdpOptionSwitchesTheLinkWithoutPrompts) {
 }
 
 TEST_F(Startup, PortAbove5000AtThePromptIsUdp) {
-  keys("7552\n<Return>\nQ\n");
+  keys("7552\n<Return>\nc\nQ\n");
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(app().settings.com_port, 0);
   EXPECT_EQ(app().settings.udp_port, 7552);

@@ -1,0 +1,264 @@
+// Fetching files and images from the unit (see config_exchange.h).
+#include "config/config_exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "config/text_io.h"
+#include "console/console.h"
+#include "console/prompts.h"
+#include "protocol/exchange.h"
+
+namespace vorn {
+
+namespace {
+
+using namespace cat;
+
+constexpr int kOpenWaitS = 2;
+constexpr int kBlockWaitS = 2;
+constexpr int kImageWaitS = 10;
+constexpr int kParamBlocks = 8;
+// Unasked status and event messages passed over while waiting for one
+// answer: more than a unit sends in the time of one wait.
+constexpr int kUnaskedSkipMax = 16;
+// Bytes still queued after the output was switched off are read and dropped,
+// up to a bound against a stream that never ends.
+constexpr int kDrainMax = 65536;
+constexpr int kOpenNameMax = kCommandPayloadMax - 3;  // code, sub-code and the zero
+// Smallest answers that carry a whole image: the answer code, a byte, the image.
+constexpr int kImageAnswerMin = 2 + static_cast<int>(kConfigImageSize);
+constexpr int kBlockAnswerMin = 2;  // the answer code and the block number
+constexpr int kReadAnswerHead = 3;  // a read answer of this length or less ends the file
+constexpr int kAnswerData = 4;      // where data begin in a received answer
+
+struct Names {
+  std::string unit;
+  std::string local;
+};
+
+const Names kKindNames[] = {
+    {"mru.cfu", "tmp.cfu"}, {"mrub.cfu", "tmpb.cfu"}, {"mru.sys", "tmp.sys"}};
+
+// Prints a text from outside (a file name) between two literal parts.
+void say(Console& con, const char* before, const std::string& text, const char* after = "") {
+  console_print(con, "%s", before);
+  console_puts_plain(con, text.c_str());
+  console_print(con, "%s", after);
+}
+
+bool is_unasked(const RxFrame& answer) {
+  return answer[0] == kKindData && payload_byte(answer, 0) == kAnswerStatus;
+}
+
+// The read and close requests carry the first character of the file name.
+CommandFrame file_frame(uint8_t sub, const std::string& name) {
+  return command_frame({kCmdFile, sub, name.empty() ? uint8_t{0} : static_cast<uint8_t>(name[0])});
+}
+
+void file_request(ProtocolContext& ctx, uint8_t sub, const std::string& name) {
+  CommandFrame f = file_frame(sub, name);
+  send_frame(ctx.link, f);
+}
+
+// Step 5 of a fetch: close the unit's file and say so (kind 1 quietly).
+int fail_end(ConfigLink& io, int kind, const std::string& unit_name) {
+  file_request(io.proto, kFileCloseRead, unit_name);
+  if (kind != kFetchBackupConfig) console_print(io.con, "\n - error in file get");
+  return kFetchFailed;
+}
+
+void quiet_unit(ProtocolContext& ctx) {
+  set_unit_output(ctx, 0);
+  for (int i = 0; i < kDrainMax && link_available(ctx.link) > 0; ++i) link_read_byte(ctx.link);
+}
+
+// Writes a text file beside its final name and renames it into place.
+int write_local_text(ConfigLink& io, const std::string& path, const std::string& text) {
+  ReplaceFile local(path);
+  if (local.is_open()) {
+    local.write_text(text);
+    if (local.commit()) return kFetchDone;
+  }
+  say(io.con, "\n - could not open ", path);
+  return kFetchFailed;
+}
+
+// Reads the file the unit opened into the local file, block by block, and
+// closes the unit's file.
+int read_blocks(ConfigLink& io, int kind, const Names& names, ReplaceFile& local) {
+  RxFrame answer{};
+  size_t total = 0;
+  for (;;) {
+    CommandFrame f = file_frame(kFileReadBlock, names.unit);
+    const int result = exchange_skipping_unasked(io.proto, f, kBlockWaitS, answer);
+    if (result != 2 || answer[0] != kKindData) {  // only a data answer carries a block
+      console_print(io.con, "\n - no data from MRU, code %d", result);
+      local.discard();
+      return fail_end(io, kind, names.unit);
+    }
+    const int n = answer[1];
+    if (n <= kReadAnswerHead) break;
+    total += static_cast<size_t>(n - kReadAnswerHead);
+    if (total > kFetchMaxBytes) {
+      console_print(io.con, "\n - file too long, stopped");
+      local.discard();
+      return fail_end(io, kind, names.unit);
+    }
+    local.out().write(reinterpret_cast<const char*>(answer.data() + kAnswerData),
+                      n - kReadAnswerHead);
+  }
+  file_request(io.proto, kFileCloseRead, names.unit);
+  if (local.commit()) return kFetchDone;
+  say(io.con, "\n - could not open ", names.local);
+  return kFetchFailed;
+}
+
+// Step 4: the unit's file store.
+int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
+  RxFrame answer{};
+  int opened = -1;
+  if (names.unit.size() <= static_cast<size_t>(kOpenNameMax)) {
+    std::vector<uint8_t> payload{kCmdFile, kFileOpenRead};
+    payload.insert(payload.end(), names.unit.begin(), names.unit.end());
+    payload.push_back(0);
+    CommandFrame f = command_frame_bytes(payload);
+    opened = exchange_skipping_unasked(io.proto, f, kOpenWaitS, answer);
+  }
+  if (opened != 0) {
+    if (kind != kFetchBackupConfig)
+      say(io.con, "\n - could not open file '", names.unit, "' in MRU");
+    return fail_end(io, kind, names.unit);
+  }
+  ReplaceFile local(names.local);
+  if (!local.is_open()) {
+    say(io.con, "\n - could not open ", names.local);
+    file_request(io.proto, kFileCloseRead, names.unit);
+    return kFetchFailed;
+  }
+  return read_blocks(io, kind, names, local);
+}
+
+// The local text a configuration image is written as.
+std::string image_text(const UnitConfig& c) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "T051008        # FILE MAGIC NUMBER \nVERSION  1 \nMOUNT ANG  %lf %lf %lf \n"
+                "LATITUDE %lf \nSIZE_COMP %u \nDECONE %u \n",
+                c.mount_angles[0], c.mount_angles[1], c.mount_angles[2], c.latitude,
+                static_cast<unsigned>(c.size_comp), static_cast<unsigned>(c.decone));
+  return text;
+}
+
+int fetch_config_image(ConfigLink& io, const std::string& local) {
+  UnitConfig scratch;
+  config_defaults(scratch);
+  if (config_read_image(io, scratch) != kImageOk) {
+    console_print(io.con, "\n - error in file get");
+    return kFetchFailed;
+  }
+  return write_local_text(io, local, image_text(scratch));
+}
+
+int fetch_param_image(ConfigLink& io, int kind, const Names& names) {
+  ParamRecord record;
+  if (params_read_image(io, record) != kImageOk) {
+    say(io.con, "\n - could not open file '", names.unit, "' in MRU");
+    return fail_end(io, kind, names.unit);
+  }
+  return write_local_text(io, names.local, params_file_text(record));
+}
+
+// Step 3: a unit that keeps binary images serves kinds 0 and 5 only; for
+// kind 5 the destination's extension chooses the image.
+int fetch_binary(ConfigLink& io, int kind, Names names) {
+  int what = kind == kFetchConfig ? kFileKindCfu : kFileKindOther;
+  if (kind == kFetchAsked) {
+    what = file_kind_of_name(names.local);
+    if (what == kFileKindPar) names.local += ".par";
+    if (what == kFileKindCfu) names.local += ".cfu";
+  }
+  if (what == kFileKindCfu) return fetch_config_image(io, names.local);
+  if (what == kFileKindPar) return fetch_param_image(io, kind, names);
+  return fail_end(io, kind, names.unit);
+}
+
+// Kind 5: both names asked; false after Escape.
+bool ask_names(Console& con, Names& names) {
+  std::string source, destination;
+  prompt_string(con, "\nSource in MRU : ", "mru.sys", source, kFetchNameMax);
+  if (con.prompt.escape_flag) return false;
+  prompt_string(con, "\nDestination   : ", source, destination, kFetchNameMax);
+  if (con.prompt.escape_flag) return false;
+  names = {source, destination};
+  return true;
+}
+
+// The image bytes of a data answer with the expected answer code; null when
+// the answer is something else.
+const uint8_t* image_answer(int result, const RxFrame& answer, uint8_t code, int min_length) {
+  if (result != 2 || answer[0] != kKindData || answer[2] != code) return nullptr;
+  if (answer[1] < min_length) return nullptr;
+  return answer.data() + kAnswerData;
+}
+
+}  // namespace
+
+CommandFrame command_frame_bytes(const std::vector<uint8_t>& payload) {
+  CommandFrame f;
+  const size_t n = std::min(payload.size(), static_cast<size_t>(kCommandPayloadMax));
+  f.bytes[0] = kKindCommand;
+  f.bytes[1] = static_cast<uint8_t>(n);
+  std::copy_n(payload.begin(), n, f.bytes + 2);
+  return f;
+}
+
+int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& f, int wait_s, RxFrame& answer) {
+  int result = exchange_frame(ctx, f, wait_s, answer);
+  for (int skipped = 0; result == 2 && is_unasked(answer); ++skipped) {
+    if (skipped == kUnaskedSkipMax) return -1;
+    result = exchange_frame(ctx, f, -wait_s, answer);
+  }
+  return result;
+}
+
+int config_fetch_file(ConfigLink& io, int kind) {
+  quiet_unit(io.proto);
+  Names names;
+  if (kind == kFetchAsked) {
+    if (!ask_names(io.con, names)) return kFetchEscaped;
+  } else if (kind >= kFetchConfig && kind <= kFetchSystem) {
+    names = kKindNames[kind];
+  } else {
+    return kFetchFailed;
+  }
+  if (io.binary_config) return fetch_binary(io, kind, names);
+  return fetch_from_store(io, kind, names);
+}
+
+int config_read_image(ConfigLink& io, UnitConfig& config) {
+  RxFrame answer{};
+  CommandFrame f = command_frame({kCmdConfigImage});
+  const int result = exchange_skipping_unasked(io.proto, f, kImageWaitS, answer);
+  const uint8_t* image = image_answer(result, answer, kCmdConfigImage, kImageAnswerMin);
+  if (image == nullptr) return kImageBad;
+  return config_parse_image(config, image, static_cast<size_t>(answer[1] - 2));
+}
+
+int params_read_image(ConfigLink& io, ParamRecord& record) {
+  std::vector<uint8_t> image;
+  RxFrame answer{};
+  for (int block = 0; block < kParamBlocks; ++block) {
+    CommandFrame f = command_frame({kCmdParamBlock, static_cast<uint8_t>(block)});
+    const int result = exchange_skipping_unasked(io.proto, f, kImageWaitS, answer);
+    const uint8_t* data = image_answer(result, answer, kCmdParamBlock, kBlockAnswerMin);
+    if (data == nullptr) return kImageBad;
+    image.insert(image.end(), data, data + (answer[1] - 2));
+  }
+  record = ParamRecord{};
+  const int parsed = params_parse_image(record, image.data(), image.size(), io.unit_serial);
+  return parsed == kImageOk ? kImageOk : kImageBad;
+}
+
+}  // namespace vorn

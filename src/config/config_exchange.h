@@ -1,0 +1,69 @@
+// The configuration's exchange with the unit: fetching a file from the
+// unit's file store into a local file (file read requests 27/15, 27/16,
+// 27/17), and for units of the binary-configuration kind, which keep no .cfu,
+// reading the configuration image (command 10) and the calibration parameter
+// image (command 11, eight blocks) and writing them as local text files.
+//
+// Kept true: a fetch writes beside the local file and renames it into place
+// only when the whole file came, so a failure leaves no file behind and an
+// older file untouched; a fetch stops after kFetchMaxBytes; the unit's file
+// is closed again whenever it was asked to open one; status and event
+// messages that the unit sends unasked in the middle are passed over, never
+// taken as data; an image answer shorter than its image is an error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/param_file.h"
+#include "config/unit_config.h"
+#include "protocol/exchange.h"
+
+namespace vorn {
+
+struct Console;
+
+// What the exchange needs of the program: the command exchange, the console
+// for messages and prompts, and what contact learnt about the unit.
+struct ConfigLink {
+  ProtocolContext& proto;
+  Console& con;
+  bool binary_config = false;  // the unit keeps binary images instead of a .cfu
+  int32_t unit_serial = 0;     // serial number of the connected unit
+};
+
+// Kinds of config_fetch_file.
+constexpr int kFetchConfig = 0;        // "mru.cfu" into "tmp.cfu"
+constexpr int kFetchBackupConfig = 1;  // "mrub.cfu" into "tmpb.cfu", quietly
+constexpr int kFetchSystem = 2;        // "mru.sys" into "tmp.sys"
+constexpr int kFetchAsked = 5;         // names asked
+
+// Results of config_fetch_file.
+constexpr int kFetchDone = 0;
+constexpr int kFetchFailed = -1;
+constexpr int kFetchEscaped = 1;
+
+constexpr size_t kFetchMaxBytes = 4u << 20;  // no unit file comes near this
+constexpr int kFetchNameMax = 80;
+
+// Fetches one file; 0 written, -1 not (a message says why), 1 Escape at a
+// name prompt of kind 5.
+int config_fetch_file(ConfigLink& link, int kind);
+
+// A command frame with a payload made at run time, cut to kCommandPayloadMax.
+CommandFrame command_frame_bytes(const std::vector<uint8_t>& payload);
+
+// exchange_frame (wait in seconds) that passes over the unit's unasked status
+// and event messages arriving before the answer; -1 when nothing else came.
+int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& frame, int wait_s,
+                              RxFrame& answer);
+
+// Fills latitude, size_comp and decone from the unit's configuration image;
+// 0, or -2 for any failure (nothing filled).
+int config_read_image(ConfigLink& link, UnitConfig& config);
+// Fills the record from the unit's parameter image; 0, or -2 for any failure
+// (another unit's image included).
+int params_read_image(ConfigLink& link, ParamRecord& record);
+
+}  // namespace vorn

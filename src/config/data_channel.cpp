@@ -1,0 +1,64 @@
+// Defining the live-data UDP channel on the unit (see data_channel.h).
+#include "config/data_channel.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "config/cfu_reader.h"
+#include "config/config_exchange.h"
+#include "console/prompts.h"
+#include "frame/app.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr int kLineMax = kCommandPayloadMax - 3;  // code and two zero bytes
+
+}  // namespace
+
+std::string data_channel_line(const std::string& unit_address, int unit_port, int interval,
+                              const std::string& variables) {
+  const std::string network = unit_address.substr(0, unit_address.rfind('.'));
+  char line[kCommandFrameSize];
+  std::snprintf(line, sizeof line, "UDP6  %04d %s.255 DAZOZA %d %d %s", unit_port + kDataPortOffset,
+                network.c_str(), interval, kDataToken, variables.c_str());
+  return line;
+}
+
+int config_set_data_channel(App& app) {
+  ConfigState& state = app.config_state;
+  if (app.link->udp_mode == 0) {
+    console_print(app.con, "\n - UDP link only");
+    return 1;
+  }
+  const long interval =
+      prompt_int(app.con, "interval : ", 0, kDataIntervalMax, state.data_interval);
+  if (app.con.prompt.escape_flag) return 0;
+  state.data_interval = static_cast<int>(interval);
+  console_print(app.con, "\n");
+  std::string variables;
+  prompt_string(app.con, "variables: ", state.data_variables, variables, kDataVariablesMax);
+  if (app.con.prompt.escape_flag) return 0;
+  state.data_variables = variables;
+
+  const std::string line =
+      cut_to(data_channel_line(udp_address_text(app.link->udp.unit_ip_address),
+                               app.settings.udp_port, state.data_interval, variables),
+             kLineMax);
+  std::vector<uint8_t> payload(line.size() + 3, 0);  // code, the line, two zero bytes
+  payload[0] = cat::kCmdUdpOutputLine;
+  std::copy(line.begin(), line.end(), payload.begin() + 1);
+  CommandFrame f = command_frame_bytes(payload);
+  RxFrame answer{};
+  if (exchange_skipping_unasked(*app.proto, f, kDataChannelWaitS, answer) != 0) {
+    console_print(app.con, "\n - not OK - ");
+    return 1;
+  }
+  console_print(app.con, "\n - ok");
+  app.data_channel = cfg::kUdp6Slot;
+  config_parse_channel(app.config.channels[cfg::kUdp6Slot], line, state.numbering);
+  return 1;
+}
+
+}  // namespace vorn

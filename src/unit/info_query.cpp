@@ -1,0 +1,370 @@
+// The information query: asks the unit for the four pages of its information
+// record through the command exchange, decodes them into the unit record and
+// the configuration fields, names the unit through the type tables, and
+// prints the record when asked.
+//
+// Texts from the unit are kept as data, cut to their fields, and printed
+// with console_puts_plain or as "%s" arguments, never as formats.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/app.h"
+#include "frame/unit_files.h"
+#include "production/unit_tables.h"
+#include "unit/info_panel.h"
+#include "unit/unit_info.h"
+
+namespace vorn {
+
+namespace {
+
+// The four pages of the information record.
+constexpr int kPageAnnotation = cat::kReadInfoPage0;
+constexpr int kPageVesselInfo = cat::kReadInfoPage0 + 1;
+constexpr int kPageUnitText = cat::kReadInfoPage0 + 2;
+constexpr int kPageRecord = cat::kReadInfoPage3;
+
+constexpr int kPageWait = 1;           // no wait beyond the receiver's own limit
+constexpr size_t kPageHead = 2;        // 0x20 and the page number lead the payload
+constexpr size_t kPageTextCap = 247;   // a text page holds at most this much
+constexpr size_t kAnswerHead = 2;      // kind and length lead a received frame
+constexpr int kUnitChannelMax = 14;    // a larger channel byte names the Ethernet channel
+constexpr int kFamilyWithVariant = 3;  // the KVS line names its variant in the title
+constexpr int kVariantMask = 7;
+constexpr int kSecondsPerHour = 3600;
+constexpr int kJunctionBoxPresentAbove = 90;
+constexpr uint32_t kFlagVirgin = 1u << 1;
+constexpr uint32_t kFlagDefaultIp = 1u << 2;
+constexpr uint32_t kFlagJunctionV2 = 1u << 9;
+constexpr uint32_t kFlagJunctionV1 = 1u << 10;
+constexpr int kMsidKind = 50;
+constexpr int kImuChannel = 0;
+
+// IMU output: channel 0 (COM1), DAZOZA, every 5 ms, token 41.
+constexpr int kImuVariableCount = 10;
+constexpr int kImuInterval = 5;
+constexpr int kImuToken = 41;
+constexpr int kImuVariables[kImuVariableCount] = {21, 22, 23, 24, 25, 26, 152, 173, 166, 179};
+constexpr int kImuValueTypes[kImuVariableCount] = {3, 3, 3, 3, 3, 3, 3, 1, 1, 1};
+
+// Sensor serials of the factory's reference units, and their unit serials.
+constexpr uint32_t kSpecialSensorSerials[] = {10, 11, 12};
+constexpr int32_t kSpecialUnitSerials[] = {20001, 40001, 50001};
+
+struct CpuBoard {
+  int code;
+  const char* name;
+  int kind;
+  int board_word;  // for the text view's status decoding; 0 leaves it
+};
+constexpr CpuBoard kCpuBoards[] = {
+    {99, "SC7", 7, 0}, {95, "SC8", 8, 8}, {94, "SC9", 9, 9}, {101, "MSID", kMsidKind, 0}};
+constexpr int kMsidBoardCode = 101;
+
+struct IoBoard {
+  int code;
+  const char* name;
+  int kind;
+};
+constexpr IoBoard kIoBoards[] = {{97, "SID", 1}, {98, "SIB", 0}};
+
+struct JunctionName {
+  int type;
+  const char* name;
+};
+constexpr JunctionName kJunctionNames[] = {{7, "JB7 "}, {6, "ZE6 "}, {4, "JB4 "}, {3, "JB3 "}};
+
+// Unasked frames passed over while waiting for one page.
+constexpr int kStrayFramesSkipped = 4;
+
+// A character from the unit for a "%c": non-printing bytes show as a blank.
+int shown_char(uint8_t c) { return c >= ' ' && c < 0x7F ? c : ' '; }
+
+bool is_page(const RxFrame& answer, int page) {
+  return answer[0] == cat::kKindData && payload_byte(answer, 0) == cat::kCmdRead &&
+         payload_byte(answer, 1) == page && answer[1] >= kPageHead;
+}
+
+// Exchanges one page request; true when the answer is that page. Unasked
+// frames the unit sent meanwhile (status and event messages) are passed
+// over, so that one of them does not shift every later page by one.
+bool request_page(App& app, int page, RxFrame& answer) {
+  answer.fill(0);
+  CommandFrame f = command_frame({cat::kCmdRead, static_cast<uint8_t>(page), 0, 0, 0});
+  if (exchange_frame(*app.proto, f, kPageWait, answer) != 2) return false;
+  for (int skipped = 0; !is_page(answer, page); ++skipped) {
+    if (skipped == kStrayFramesSkipped) return false;
+    answer.fill(0);
+    if (rx_receive(app.rx, *app.link, answer) == kRxTimeout) return false;
+  }
+  return true;
+}
+
+const uint8_t* page_data(const RxFrame& answer) { return answer.data() + kAnswerHead + kPageHead; }
+size_t page_size(const RxFrame& answer) { return answer[1] - kPageHead; }
+
+std::string page_text(const RxFrame& answer) {
+  const char* text = reinterpret_cast<const char*>(page_data(answer));
+  return std::string(text, strnlen(text, std::min(page_size(answer), kPageTextCap)));
+}
+
+// Requests a text page; an answer that does not match leaves the text empty.
+void read_text_page(App& app, int page, std::string& field, size_t cap) {
+  RxFrame answer{};
+  if (request_page(app, page, answer)) field = cut_to(page_text(answer), cap);
+}
+
+template <typename T, size_t N>
+bool listed(const T (&list)[N], T value) {
+  for (const T& v : list)
+    if (v == value) return true;
+  return false;
+}
+
+int special_unit(const UnitInfo& info) {
+  return listed(kSpecialSensorSerials, info.sensors[0].serial) ||
+         listed(kSpecialUnitSerials, info.serial);
+}
+
+void find_type_row(UnitInfo& info) {
+  const int index = unit_type_find(info.type_code, info.variant);
+  info.type_row = &kUnitTypes[index];
+  if (unit_type_known(info.type_code, info.variant)) info.type_row_index = index;
+}
+
+void make_title(UnitInfo& info) {
+  const int family = info.type_row->family;
+  const std::string ident =
+      unit_type_ident(info.type_code, info.variant, static_cast<char>(info.version_letter));
+  char text[96];
+  if (family == 1 || family == 2)
+    std::snprintf(text, sizeof text, "%s %d", ident.c_str(), info.serial);
+  else if (family == kFamilyWithVariant)
+    std::snprintf(text, sizeof text, "%s %d %s", ident.c_str(), info.serial,
+                  kvs_variant_choice(info.kvs_variant & kVariantMask).c_str());
+  else
+    return;
+  info.title = cut_to(text, kTitleCap);
+}
+
+void set_data_channel(App& app, int reported) {
+  if (app.link->udp_mode) reported = kUdpDataChannel;
+  if (reported < 0) reported = 0;
+  if (reported > kUnitChannelMax) reported = kUdpDataChannel;
+  app.data_channel = reported;
+}
+
+void name_boards(UnitInfo& info) {
+  for (const CpuBoard& b : kCpuBoards) {
+    if (b.code != info.boards[0].code) continue;
+    info.cpu_name = b.name;
+    info.cpu_kind = b.kind;
+    if (b.board_word) info.cpu_board_word = b.board_word;
+  }
+  info.io_kind = -1;
+  for (const IoBoard& b : kIoBoards) {
+    if (b.code != info.boards[1].code) continue;
+    info.io_kind = b.kind;
+    info.io_name = b.name;
+  }
+}
+
+void update_origin(UnitConfig& config, uint32_t flag_word) {
+  if (config.origin > kConfigUnitBuild) config.origin = kConfigDefault;
+  if (flag_word & kFlagDefaultIp) config.origin = kConfigDefaultIp;
+  if (!(flag_word & kFlagVirgin)) return;
+  config.origin = kConfigVirgin;
+  config.annotation = "Virgin configuration";
+}
+
+int calibration_state(const std::string& unit_text) {
+  if (unit_text.find("calibrated") == std::string::npos) return 0;
+  if (unit_text.find("~+") != std::string::npos) return 1;
+  if (unit_text.find("~-") != std::string::npos) return -1;
+  return 0;
+}
+
+int certificate_state(const UnitFiles& files) {
+  const int64_t certificate = file_time(files.calibration_report);
+  if (certificate == 0) return 0;
+  return certificate > file_time(files.product_record) ? 1 : -1;
+}
+
+// Step of a valid record of a real unit: calibration, unit files, caption.
+void adopt_unit(App& app) {
+  UnitInfo& info = app.info;
+  info.calibration_state = calibration_state(app.config.unit_text);
+  if (info.serial != info.last_directory_unit) {
+    set_unit_files(app, info.serial);
+    info.last_directory_unit = info.serial;
+  }
+  app.config.unit_number = info.serial;
+  if (app.settings.production_mode) info.certificate_state = certificate_state(app.unit_files);
+  caption_update(app);
+}
+
+void set_imu_output(App& app) {
+  app.config.origin = kConfigDefaultIp;
+  app.data_channel = kImuChannel;
+  ChannelConfig& out = app.config.channels[kImuChannel];
+  out.protocol = cfg::kProtocolDazoza;
+  out.interval = kImuInterval;
+  out.token = kImuToken;
+  out.var_count = kImuVariableCount;
+  for (int i = 0; i < kImuVariableCount; ++i)
+    out.vars[i] = {static_cast<int16_t>(kImuVariables[i]), static_cast<int16_t>(kImuValueTypes[i])};
+}
+
+void print_board(App& app, int label, const BoardInfo& b) {
+  console_print(app.con, "\nBrd%d:^1 %s: %c %c  ^0code^1 %2d ^0serno^1 %3d", label,
+                board_name(b.code).c_str(), shown_char(b.version), shown_char(b.revision), b.number,
+                static_cast<int>(b.serial));
+}
+
+void print_head(App& app) {
+  const UnitInfo& info = app.info;
+  console_print(app.con, "\n\nInfo from Unit:^1  %s", date_text(info.unit_time).c_str());
+  console_print(app.con, "\nSW  :^1 %d  ^0Serno:^1 %d  ^0Type:^1 %s  ^0SwLev:^1 %d  ^0Build:^1 %s",
+                info.sw_version, info.serial,
+                unit_type_label(info.type_code, static_cast<char>(info.version_letter)).c_str(),
+                info.sw_level, date_text(info.build_date).c_str());
+  console_print(app.con, "\nStat:^1 x%lx = %s  ^0Opt:^1 %d  ^0Acc.time:^1 %d hours",
+                static_cast<unsigned long>(info.unit_status_word), mode_name(info.unit_mode),
+                info.options, info.run_time / kSecondsPerHour);
+  print_board(app, 1, info.boards[0]);
+}
+
+const char* junction_name(int type) {
+  for (const JunctionName& j : kJunctionNames)
+    if (j.type == type) return j.name;
+  return "JB? ";
+}
+
+void print_junction_box(App& app) {
+  const UnitInfo& info = app.info;
+  if (info.jb_serial <= kJunctionBoxPresentAbove) {
+    console_print(app.con, "\nno junction box found");
+    return;
+  }
+  const BoardInfo& slot = info.boards[kJunctionBoxSlot];
+  console_print(app.con, "\nJBx :^1 %s: %ld  ^0code^1 %2d , %ld %c %c", junction_name(info.jb_type),
+                static_cast<long>(info.jb_serial), info.jb_code, static_cast<long>(slot.serial),
+                shown_char(slot.version), shown_char(slot.revision));
+  if (info.flag_word & kFlagJunctionV1) console_print(app.con, " V1");
+  if (info.flag_word & kFlagJunctionV2) console_print(app.con, " V2");
+}
+
+void print_sensors(App& app) {
+  const UnitInfo& info = app.info;
+  for (int i = 0; i < 6; ++i) {
+    console_print(app.con, i < 3 ? "\nRate_sens_%d: " : "\nAcce_sens_%d: ", i % 3);
+    console_print(app.con, "^1%s ^0serno^1 %8d", sensor_name(info.sensors[i].code).c_str(),
+                  static_cast<int>(info.sensors[i].serial));
+  }
+}
+
+void print_measurements(App& app) {
+  const UnitInfo& info = app.info;
+  constexpr int kShownVolts = 9, kShownTemps = 5;
+  console_print(app.con, "\n\nVolt: ");
+  for (int i = 0; i < kShownVolts; ++i) console_print(app.con, "^1 %7.2f", info.volts[i]);
+  console_print(app.con, "\nTemp: ");
+  for (int i = 0; i < kShownTemps; ++i) console_print(app.con, "^1 %7.2f", info.temps[i]);
+  console_print(app.con, "\nErr : ");
+  for (uint32_t word : info.error_words) console_print(app.con, "^1 %08x", word);
+}
+
+void print_record(App& app) {
+  const UnitInfo& info = app.info;
+  print_head(app);
+  print_board(app, 2, info.boards[1]);
+  print_junction_box(app);
+  for (int slot = 3; slot < kBoardSlots; ++slot)
+    if (info.boards[slot].code != 0) print_board(app, slot + 1, info.boards[slot]);
+  print_sensors(app);
+  print_measurements(app);
+}
+
+void report_missing_record(App& app, const RxFrame& answer, const char* failure) {
+  if (app.settings.verbose) {
+    console_print(app.con, "\nansw: %c %02x %02x %02x %02x", shown_char(answer[0]), answer[1],
+                  answer[2], answer[3], answer[4]);
+    return;
+  }
+  set_unit_output(*app.proto, 0);
+  console_print(app.con, "%s", failure);
+}
+
+// Step 1: forget what the last query learnt.
+void start_query(App& app, const char* title) {
+  UnitInfo& info = app.info;
+  info.valid = 0;
+  for (int i = 0; i < kQueriedSensorSlots; ++i) info.sensors[i].serial = 0;
+  for (int i = 0; i < 3; ++i) info.boards[i].serial = 0;
+  std::fill(std::begin(info.error_words), std::end(info.error_words), 0u);
+  app.config.annotation.clear();
+  app.config.unit_text.clear();
+  app.config.vessel_info.clear();
+  info.title = title;
+}
+
+// Steps after a decoded record, common to both kinds of unit.
+void finish_record(App& app) {
+  UnitInfo& info = app.info;
+  info.special_unit = special_unit(info);
+  info.unit_mode = mode_from_status(info.unit_status_word, info.unit_mode);
+  find_type_row(info);
+  make_title(info);
+}
+
+int query_imu(App& app, int quiet) {
+  UnitInfo& info = app.info;
+  start_query(app, "IMU not connected");
+  read_text_page(app, kPageUnitText, app.config.unit_text, cfg::kUnitTextCap);
+  RxFrame answer{};
+  if (!request_page(app, kPageRecord, answer)) {
+    report_missing_record(app, answer, "\n..got no info from IMU... :(");
+    return -2;
+  }
+  decode_imu_page(info, page_data(answer), page_size(answer));
+  finish_record(app);
+  set_imu_output(app);
+  if (!quiet) print_head(app);
+  info.valid = 1;
+  info.cpu_name = info.boards[0].code == kMsidBoardCode ? "MSID" : "msid";
+  info.cpu_kind = kMsidKind;
+  info.io_kind = -1;
+  if (info.serial > kSerialThreshold) adopt_unit(app);
+  return 0;
+}
+
+}  // namespace
+
+int query_unit_info(App& app, int quiet) {
+  if (app.contact.imu_unit) return query_imu(app, quiet);
+  UnitInfo& info = app.info;
+  UnitConfig& config = app.config;
+  start_query(app, "MRU not connected");
+  read_text_page(app, kPageAnnotation, config.annotation, cfg::kAnnotationCap);
+  read_text_page(app, kPageVesselInfo, config.vessel_info, cfg::kVesselInfoCap);
+  read_text_page(app, kPageUnitText, config.unit_text, cfg::kUnitTextCap);
+  RxFrame answer{};
+  if (request_page(app, kPageRecord, answer)) {
+    int reported = 0;
+    decode_info_page(info, page_data(answer), page_size(answer), reported);
+    set_data_channel(app, reported);
+    finish_record(app);
+    if (!quiet) print_record(app);
+    info.valid = 1;
+  } else {
+    report_missing_record(app, answer, "\n..got no info from MRU... :(");
+  }
+  name_boards(info);
+  update_origin(config, info.flag_word);
+  if (!info.valid || info.serial <= kSerialThreshold) return -2;
+  adopt_unit(app);
+  return 0;
+}
+
+}  // namespace vorn

@@ -1,0 +1,80 @@
+#!/bin/sh
+# The real vorn, headless, against the real vorn-sim on UDP loopback (a free
+# port): start-up fetches the unit's configuration into tmp.cfu and reads it,
+# O fetches the configuration and the system file again, Alt-o finds no
+# backup configuration and says nothing about it, F2 shows the fetched file.
+# Checks the fetched files byte for byte against the unit's, the exit code
+# and the screen dumps. Arguments: the directory holding vorn and vorn-sim,
+# the source tree (for the sample unit).
+set -u
+bin=$1
+src=$2
+work=$(mktemp -d)
+sim_pid=
+trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+mkdir -p share
+export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+
+"$bin/vorn-sim" --unit "$src/sim/units/current.unit" --udp 127.0.0.1:0 --quiet > sim.out &
+sim_pid=$!
+for _ in $(seq 100); do
+  grep -q '^udp ' sim.out && break
+  sleep 0.1
+done
+port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
+[ -n "$port" ] || { echo "vorn-sim did not start"; cat sim.out; exit 1; }
+
+cat > keys.txt <<'KEYS'
+<wait 2500>
+<screen>
+O
+<wait 1500>
+<screen>
+<Alt-o>
+<wait 1500>
+<screen>
+<F2>
+<wait 500>
+<screen>
+<Esc>
+Q
+KEYS
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$bin/vorn" -U9 -U"$port" -I127.0.0.1
+code=$?
+
+fail=0
+dump() { awk -v n="$1" 'BEGIN { RS = "\f\n" } NR == n' screen.txt; }
+check() {
+  if ! dump "$1" | grep -qF -- "$2"; then
+    echo "missing in dump $1: $2"
+    fail=1
+  fi
+}
+absent() {
+  if dump "$1" | grep -qF -- "$2"; then
+    echo "unexpected in dump $1: $2"
+    fail=1
+  fi
+}
+same() {
+  if ! cmp -s "$1" "$2"; then
+    echo "$1 differs from $2"
+    fail=1
+  fi
+}
+[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
+same tmp.cfu "$src/sim/units/files/current.cfu"
+same tmp.sys "$src/sim/units/files/current.sys"
+[ -e tmpb.cfu ] && { echo "tmpb.cfu was written"; fail=1; }
+ls ./*.part > /dev/null 2>&1 && { echo "a partial file was left"; fail=1; }
+check 2 "copy mru.cfu from Unit to tmp.cfu"
+check 2 "copy mru.sys from Unit to tmp.sys"
+absent 2 "error in file get"
+check 3 "copy mrub.cfu from Unit to tmpb.cfu"
+absent 3 "error in file get"
+absent 3 "could not open"
+check 4 "ANNOTATION     Survey vessel config 2024-03"
+check 4 "UDP1           7551  127.0.0.255         DAZOZA       100    42   63 64"
+[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
+exit $fail

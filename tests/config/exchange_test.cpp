@@ -1,0 +1,187 @@
+// The configuration exchange against the simulated unit on an in-memory link
+// and a virtual clock: file fetches of one block, several blocks and none,
+// missing files (quietly for the backup), silence in the middle of a
+// transfer, unasked status messages in between, the binary configuration and
+// parameter images with their faults, and kind 5 with asked names.
+#include "config/config_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include "config/cfu_reader.h"
+#include "config/text_io.h"
+#include "config_fixture.h"
+#include "frame/settings.h"
+#include "sim/images.h"
+
+namespace vorn::test {
+namespace {
+
+class Fetch : public ScratchDir {};
+
+TEST_F(Fetch, OneBlockFileThenEndThenClose) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  ASSERT_EQ(config_fetch_file(io, kFetchConfig), kFetchDone);
+  EXPECT_EQ(slurp("tmp.cfu"), slurp(data_path("store/one.cfu")));
+  EXPECT_EQ(u.unit.open_file(), "");  // closed again
+  // Output off, open, one block, the end, close.
+  EXPECT_EQ(u.unit.counters().commands, 5);
+  EXPECT_TRUE(only_files({"tmp.cfu"}));
+}
+
+TEST_F(Fetch, SeveralBlocksWithUnaskedStatusInBetween) {
+  sim::UnitDescription d = store_unit();
+  d.status_interval_ms = 1;  // a status message at every pause of the tool ...
+  d.faults.delay_ms = 5;     // ... and the tool pauses for every answer
+  UnitOnMemory u(std::move(d));
+  ConfigLink io = u.io();
+  ASSERT_EQ(config_fetch_file(io, kFetchSystem), kFetchDone);
+  EXPECT_EQ(slurp("tmp.sys"), slurp(data_path("store/multi.sys")));  // no status bytes in it
+  EXPECT_EQ(u.unit.open_file(), "");
+}
+
+TEST_F(Fetch, EmptyFile) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  u.keys("<PgDn>\nempty.txt\n<Return>\n<Return>\n");
+  ASSERT_EQ(config_fetch_file(io, kFetchAsked), kFetchDone);
+  EXPECT_TRUE(fs::exists("empty.txt"));
+  EXPECT_EQ(fs::file_size("empty.txt"), 0u);
+}
+
+TEST_F(Fetch, MissingBackupIsQuietAndStillClosed) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  EXPECT_EQ(config_fetch_file(io, kFetchBackupConfig), kFetchFailed);
+  EXPECT_FALSE(u.screen_has("MRU"));
+  EXPECT_FALSE(u.screen_has("error"));
+  EXPECT_EQ(u.unit.counters().commands, 3);  // output off, open, close
+  EXPECT_TRUE(only_files({}));
+}
+
+TEST_F(Fetch, MissingFileSaysSo) {
+  sim::UnitDescription d = store_unit();
+  d.files.clear();
+  UnitOnMemory u(std::move(d));
+  ConfigLink io = u.io();
+  EXPECT_EQ(config_fetch_file(io, kFetchConfig), kFetchFailed);
+  EXPECT_TRUE(u.screen_has(" - could not open file 'mru.cfu' in MRU"));
+  EXPECT_TRUE(u.screen_has(" - error in file get"));
+}
+
+TEST_F(Fetch, SilenceMidTransferLeavesNoFileAndKeepsTheOldOne) {
+  sim::UnitDescription d = store_unit();
+  d.faults.file_silence_after = 2;
+  UnitOnMemory u(std::move(d));
+  ConfigLink io = u.io();
+  EXPECT_EQ(config_fetch_file(io, kFetchSystem), kFetchFailed);
+  EXPECT_TRUE(u.screen_has(" - no data from MRU, code -1"));
+  EXPECT_TRUE(only_files({}));  // nothing left behind
+
+  std::ofstream("tmp.sys", std::ios::binary) << "the good old file";
+  EXPECT_EQ(config_fetch_file(io, kFetchSystem), kFetchFailed);
+  EXPECT_EQ(slurp("tmp.sys"), "the good old file");
+  EXPECT_TRUE(only_files({"tmp.sys"}));
+}
+
+TEST_F(Fetch, AskedNamesAndEscape) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  u.keys("<PgDn>\nmru.cfu\n<Return>\n<PgDn>\ncopy.cfu\n<Return>\n");
+  ASSERT_EQ(config_fetch_file(io, kFetchAsked), kFetchDone);
+  EXPECT_EQ(slurp("copy.cfu"), slurp(data_path("store/one.cfu")));
+  u.keys("<Return>\n<Esc>\n");
+  EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchEscaped);
+}
+
+// Binary-configuration units -----------------------------------------------
+
+sim::UnitDescription image_unit() {
+  sim::UnitDescription d = store_unit();
+  d.files.clear();
+  d.config_image = {59.5, 300, 7};
+  d.params = {4, 0x01020304};
+  return d;
+}
+
+TEST_F(Fetch, ConfigurationImageReadsBackThroughTheReader) {
+  UnitOnMemory u(image_unit());
+  ConfigLink io = u.io(true);
+  ASSERT_EQ(config_fetch_file(io, kFetchConfig), kFetchDone);
+  EXPECT_EQ(slurp("tmp.cfu"),
+            "T051008        # FILE MAGIC NUMBER \r\nVERSION  1 \r\n"
+            "MOUNT ANG  0.000000 0.000000 0.000000 \r\nLATITUDE 59.500000 \r\n"
+            "SIZE_COMP 300 \r\nDECONE 7 \r\n");
+  UnitConfig c;
+  ConfigState state;
+  Settings settings;
+  c.file_name = "tmp.cfu";
+  ASSERT_EQ(config_read_cfu(c, state, settings, 0), kCfuRead);
+  EXPECT_DOUBLE_EQ(c.latitude, 59.5);
+  EXPECT_EQ(state.numbering, cfg::kNumberingOld);
+  EXPECT_EQ(c.mount_angles, (std::array<double, 3>{0, 0, 0}));
+}
+
+TEST_F(Fetch, ConfigurationImageFaults) {
+  for (sim::ImageFault fault :
+       {sim::ImageFault::kCrc, sim::ImageFault::kMarker, sim::ImageFault::kShort}) {
+    sim::UnitDescription d = image_unit();
+    d.faults.image = fault;
+    UnitOnMemory u(std::move(d));
+    ConfigLink io = u.io(true);
+    UnitConfig c;
+    EXPECT_EQ(config_read_image(io, c), kImageBad);
+    EXPECT_EQ(config_fetch_file(io, kFetchConfig), kFetchFailed);
+    EXPECT_TRUE(u.screen_has(" - error in file get"));
+    EXPECT_TRUE(only_files({}));
+  }
+}
+
+TEST_F(Fetch, ParameterImageAsAParFile) {
+  UnitOnMemory u(image_unit());
+  ConfigLink io = u.io(true);
+  ParamRecord r;
+  ASSERT_EQ(params_read_image(io, r), kImageOk);
+  EXPECT_EQ(r.version, 4);
+  EXPECT_EQ(r.unit_id, 24517);
+  EXPECT_EQ(r.image_word, 0x01020304u);
+  for (int i = 0; i < sim::kSensorValues; ++i) {
+    EXPECT_DOUBLE_EQ(r.rate[i], sim::rate_value(i));
+    EXPECT_DOUBLE_EQ(r.acce[i], sim::acce_value(i));
+  }
+  u.keys("<Return>\n<PgDn>\ncal.par\n<Return>\n");
+  ASSERT_EQ(config_fetch_file(io, kFetchAsked), kFetchDone);
+  EXPECT_EQ(slurp("cal.par"), crlf_text(params_file_text(r)));
+}
+
+TEST_F(Fetch, ParameterImageOfAnotherUnitWritesNothing) {
+  sim::UnitDescription d = image_unit();
+  d.faults.image = sim::ImageFault::kSerial;
+  UnitOnMemory u(std::move(d));
+  ConfigLink io = u.io(true);
+  ParamRecord r;
+  std::vector<uint8_t> image = sim::param_image(u.unit.description());
+  EXPECT_EQ(params_parse_image(r, image.data(), image.size(), io.unit_serial), kImageOtherUnit);
+  EXPECT_EQ(params_read_image(io, r), kImageBad);
+  u.keys("<Return>\n<PgDn>\ncal.par\n<Return>\n");
+  EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  EXPECT_TRUE(u.screen_has(" - could not open file 'mru.sys' in MRU"));
+  EXPECT_TRUE(only_files({}));
+}
+
+TEST_F(Fetch, BinaryUnitServesOnlyParAndCfuNames) {
+  UnitOnMemory u(image_unit());
+  ConfigLink io = u.io(true);
+  for (const char* name : {"cal.old.par", "x.exe", "mru.sys"}) {
+    SCOPED_TRACE(name);
+    u.keys(std::string("<Return>\n<PgDn>\n") + name + "\n<Return>\n");
+    EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  }
+  u.keys("<Return>\n<PgDn>\nunit.cfu\n<Return>\n");
+  EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchDone);
+  EXPECT_EQ(config_fetch_file(io, kFetchSystem), kFetchFailed);  // only kinds 0 and 5
+  EXPECT_TRUE(only_files({"unit.cfu"}));
+}
+
+}  // namespace
+}  // namespace vorn::test

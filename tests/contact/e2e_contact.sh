@@ -1,0 +1,95 @@
+#!/bin/sh
+# The real vorn, headless, against the real vorn-sim on UDP loopback (a free
+# port): start-up finds the unit and shows it on the panel, I prints its
+# record, then the simulator is replaced by another unit on the same address
+# and port, and ? reconnects, prints that unit's record (its configuration
+# fetch fails: "x" answers the " - OK ?") and shows it on the panel. Checks
+# the exit code and the screen dumps. Arguments: the directory holding vorn
+# and vorn-sim, the source tree (for the sample units).
+set -u
+bin=$1
+src=$2
+work=$(mktemp -d)
+sim_pid=
+vorn_pid=
+stop() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  sim_pid=
+}
+trap 'stop; [ -n "$vorn_pid" ] && kill "$vorn_pid" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+mkdir -p share
+export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+
+# Starts vorn-sim with a unit on 127.0.0.1:$1 and waits for its "udp" line.
+# The unit sends nothing unasked, so every screen is the same in every run.
+start_sim() {
+  : > sim.out
+  "$bin/vorn-sim" --unit "$src/sim/units/$2" --udp "127.0.0.1:$1" --status-interval 0 \
+    --quiet > sim.out &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^udp ' sim.out && return 0
+    sleep 0.1
+  done
+  echo "vorn-sim did not start"; cat sim.out; exit 1
+}
+# Waits until the screen file holds $1 dumps.
+wait_dumps() {
+  for _ in $(seq 300); do
+    [ -f screen.txt ] && [ "$(grep -c "$(printf '\f')" screen.txt)" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "only $(grep -c "$(printf '\f')" screen.txt 2>/dev/null) dumps"; exit 1
+}
+
+start_sim 0 current.unit
+port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
+# The first key comes once start-up is over (a key typed during start-up
+# lengthens its last pause); the unit is swapped after the second dump.
+cat > keys.txt <<'KEYS'
+<wait 4000>
+<screen>
+I
+<wait 1000>
+<screen>
+<wait 3000>
+?
+<wait 3000>
+<screen>
+x
+<wait 1500>
+<screen>
+Q
+KEYS
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$bin/vorn" -U9 -U"$port" -I127.0.0.1 &
+vorn_pid=$!
+wait_dumps 2
+stop
+start_sim "$port" second.unit
+wait "$vorn_pid"
+code=$?
+vorn_pid=
+
+fail=0
+# The text of dump $1 (1-based).
+dump() { awk -v n="$1" 'BEGIN { RS = "\f\n" } NR == n' screen.txt; }
+check() {
+  if ! dump "$1" | grep -qE -- "$2"; then
+    echo "missing in dump $1: $2"
+    fail=1
+  fi
+}
+[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
+check 1 "Unit  : .*24517"
+check 1 "Progr\\.: MRU5 5\\.06\\.11 Apr 12 2023 vorn unit"
+check 1 "Port    : 127\\.0\\.0\\.1"
+check 1 " - Give command : "
+check 2 "SW  : 5611  Serno: 24517"
+check 2 "Stat: x100001 = Normal"
+check 3 "SW  : 5611  Serno: 24518"
+check 4 "Unit  : .*24518"
+check 4 "Progr\\.: MRU5 5\\.06\\.11 Apr 12 2023 second unit"
+check 5 " - VORN says Good Bye ;}"
+[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
+exit $fail
