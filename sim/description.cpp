@@ -469,6 +469,7 @@ std::optional<std::string> apply_fault(const std::vector<std::string>& words, Fa
   if (name == "garbage") return set_int(l, 1, 0, kGarbageMax, f.garbage);
   if (name == "bad_checksum_every") return set_int(l, 1, 1, 1000000, f.bad_checksum_every);
   if (name == "file_silence_after") return set_int(l, 1, 0, 1000000, f.file_silence_after);
+  if (name == "wrong_block") return set_int(l, 1, 0, kEventBlocks - 1, f.wrong_block);
   if (name == "image") {
     constexpr std::pair<const char*, ImageFault> kImageFaults[] = {{"crc", ImageFault::kCrc},
                                                                    {"marker", ImageFault::kMarker},

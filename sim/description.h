@@ -125,6 +125,7 @@ struct Faults {
   int bad_checksum_every = 0;  // every n-th checked item carries a wrong check (0: off)
   ImageFault image = ImageFault::kNone;  // what is wrong with the binary images
   int file_silence_after = -1;  // read answers of one open file before the unit falls silent
+  int wrong_block = -1;         // the answer to this event block names the next block
 };
 
 struct UnitDescription {

@@ -198,8 +198,12 @@ void Server::share_discovery(const Entry& from, const uint8_t* data, int length)
   }
 }
 
+// Room for the largest datagram a unit takes: a program-stream datagram of
+// 16 header and up to 1097 data bytes.
+constexpr int kDatagramBufferSize = 2048;
+
 void Server::take_datagrams(Entry& e) {
-  uint8_t buffer[kReceiveChunk];
+  uint8_t buffer[kDatagramBufferSize];
   for (int i = 0; e.udp && i < kDatagramsPerPass; ++i) {
     const int n = e.udp->receive(buffer, sizeof buffer);
     if (n <= 0) break;

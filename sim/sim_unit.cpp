@@ -187,6 +187,11 @@ bool SimUnit::line_matches(SimPort& port) {
 void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
   Reader* r = reader_of(port);
   if (r == nullptr || d_.faults.silent || restarting_ || !line_matches(port)) return;
+  if (port.datagrams() && length >= kFileDatagramHeader &&
+      std::memcmp(data, kFileDatagramMagic, std::strlen(kFileDatagramMagic)) == 0) {
+    file_reply(port, store_.file_datagram(data, length, d_.serial));
+    return;
+  }
   for (int i = 0; i < length; ++i) feed(*r, data[i], i == 0 && port.datagrams());
 }
 
@@ -212,7 +217,7 @@ void SimUnit::feed(Reader& r, uint8_t byte, bool first_of_datagram) {
 
 // "$PQDV,<number>[,<fields>][*<checksum>]": a checksum, when there is one,
 // must be the one the project's sentence building would give the text.
-void SimUnit::handle_sentence(SimPort&, const char* line) {
+void SimUnit::handle_sentence(SimPort& port, const char* line) {
   std::string text(line);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   const size_t star = text.find('*');
@@ -230,6 +235,10 @@ void SimUnit::handle_sentence(SimPort&, const char* line) {
     binary_on_ = true;
   } else if (number == kSentenceBinaryOff) {
     binary_on_ = false;
+  } else if (number == kSentenceParamLine && *end == ',') {
+    const std::string reply = store_.line_sentence(end + 1);
+    const std::string sentence = sentence_text(reply.c_str());
+    answer_item(port, Bytes(sentence.begin(), sentence.end()), kNoDelay);
   } else if (number == kSentenceRestartOrTest && *end == ',') {
     const long mode = std::strtol(end + 1, nullptr, 10);
     if (valid_restart_mode(mode)) start_restart(static_cast<int>(mode));
@@ -343,7 +352,9 @@ void SimUnit::cmd_read(SimPort& port, const uint8_t* p, int n) {
   const int sub = p[1];
   if (sub <= kReadEventBlockLast) {
     const std::vector<Event> entries = sub < event_blocks() ? events_[sub] : std::vector<Event>{};
-    answer(port, kKindData, event_block_payload(sub, entries, n > 2 ? p[2] : 0));
+    Bytes payload = event_block_payload(sub, entries, n > 2 ? p[2] : 0);
+    if (sub == d_.faults.wrong_block) payload[1] = static_cast<uint8_t>(sub + 1);
+    answer(port, kKindData, payload);
   } else if (sub == kReadHwErrors) {
     answer(port, kKindData, word_block_payload(sub, d_.hw_errors.data(), kHwErrorWords));
   } else if (sub == kReadSavedWords) {
@@ -429,9 +440,14 @@ void SimUnit::cmd_file(SimPort& port, const uint8_t* p, int n) {
     read_ = OpenRead{};
     ack(port, p[0], 0);
   } else {
-    log("file operation " + std::to_string(sub) + " is not simulated: refused");
-    ack(port, p[0], kAckUnknown);
+    file_reply(port, store_.write_request(p, n));
   }
+}
+
+void SimUnit::file_reply(SimPort& port, const FileReply& r) {
+  if (!r.answer) return;
+  if (r.status_first) send_status_message();
+  answer(port, kKindAck, Bytes{r.status, kCmdFile}, r.delay_ms);
 }
 
 // 27/15: the name, zero-terminated, from payload byte 2.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "description.h"
+#include "file_store_write.h"
 #include "platform/clock.h"
 #include "port.h"
 #include "protocol/receiver.h"
@@ -97,6 +98,8 @@ class SimUnit {
   const std::string& open_file() const { return read_.name; }
   // The output line that command 19 defined, and where it sends.
   const std::optional<OutputLine>& output_line() const { return output_line_; }
+  // What the write requests left in the unit's file store, and its switches.
+  FileStore& file_store() { return store_; }
   LiveValues live() const;
 
   // One line about each notable thing the unit did (restart, baud change ...).
@@ -144,6 +147,7 @@ class SimUnit {
   void cmd_file(SimPort& port, const uint8_t* p, int n);
   void file_open(SimPort& port, const uint8_t* p, int n);
   void file_read(SimPort& port, const uint8_t* p, int n);
+  void file_reply(SimPort& port, const FileReply& r);
   void cmd_service(SimPort& port, const uint8_t* p, int n);
   void svc_announce(SimPort& port, const uint8_t* p, int n);
   void svc_aux_address(SimPort& port, const uint8_t* p, int n);
@@ -191,6 +195,7 @@ class SimUnit {
     int answers = 0;
   } read_;
   std::optional<OutputLine> output_line_;
+  FileStore store_;
   int64_t next_line_ms_ = 0;
   UnitCounters counters_;
 

@@ -28,8 +28,8 @@ std::string data_channel_line(const std::string& unit_address, int unit_port, in
 
 int config_set_data_channel(App& app) {
   ConfigState& state = app.config_state;
-  if (app.link->udp_mode == 0) {
-    console_print(app.con, "\n - UDP link only");
+  if (app.link->udp_mode == 0 || app.link->udp.unit_ip_address == 0) {
+    console_print(app.con, "\n - no UDP unit address");  // a serial link has none
     return 1;
   }
   const long interval =

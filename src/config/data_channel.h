@@ -4,8 +4,9 @@
 // same line is loaded into UDP6 of the current configuration, and the live
 // data views take their telegrams from that slot.
 //
-// Kept true: nothing is sent on a serial link (there is no unit address to
-// build the line from); the line always fits one command frame.
+// Kept true: nothing is sent without a unit address to build the line from
+// (a serial link has none, nor a UDP link before discovery); the line always
+// fits one command frame.
 #pragma once
 
 #include <string>

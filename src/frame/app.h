@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "protocol/exchange.h"
 #include "protocol/receiver.h"
+#include "transfer/transfer_state.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
@@ -67,6 +68,7 @@ struct App {
   GraphColours graph;
   ContactState contact;  // what the last contact learnt (frame/contact.h)
   UnitFiles unit_files;  // the current unit's paths (frame/unit_files.h)
+  TransferState transfer;  // file transfer to the unit (transfer/)
   // Filled by the layers that own them: the information panel redraw (with
   // the panel code of the main loop) and the idle listener of the receiver.
   std::function<void(App&, int)> panel_update;

@@ -9,6 +9,8 @@
 #include "frame/contact_commands.h"
 #include "frame/info_commands.h"
 #include "frame/main_menu.h"
+#include "frame/status_commands.h"
+#include "frame/transfer_commands.h"
 
 namespace vorn {
 
@@ -152,6 +154,19 @@ constexpr Command kCommands[] = {
     {'M', 0, cmd_restart},
     {key::alt('i'), kRightBasic, cmd_aux_address},
     {key::alt('b'), 0, cmd_unit_baud},
+    {'S', 0, cmd_status_view},
+    {'5', kRightService, cmd_backup_catalogue},
+    {'6', kRightService, cmd_copy_unit_files},
+    {key::ctrl('l'), kRightService, cmd_clear_events},
+    {key::alt('v'), 0, cmd_verbose_mask},
+    {key::alt('y'), 0, cmd_binary_commands},
+    {'R', 0, cmd_send_config},
+    {'C', 0, cmd_send_config},
+    {key::ctrl('r'), 0, cmd_send_config_tmp},
+    {'P', 0, cmd_send_program},
+    {'F', 0, cmd_send_other},
+    {key::alt('f'), 0, cmd_send_param_lines},
+    {key::ctrl('p'), 0, cmd_wash_params},
 };
 
 }  // namespace

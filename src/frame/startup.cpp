@@ -10,6 +10,7 @@
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
 #include "frame/paths.h"
+#include "frame/unit_dirs.h"
 #include "platform/serial_port.h"
 #include "platform/udp_socket.h"
 
@@ -307,6 +308,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   set_window_position(app.settings);
   open_final_window(app);
   settle_directories(app.settings);
+  if (app.settings.copy_tool_mode) run_copy_tool_mode(app);
   choose_link(app);
   discover_unit(app);
 

@@ -162,7 +162,7 @@ TEST_F(ConfigCommands, DataChannelIsRefusedOnASerialLink) {
   attach(store_unit());
   const int before = unit_->counters().commands;
   run(key::alt('e'));
-  EXPECT_TRUE(screen_has(" - UDP link only"));
+  EXPECT_TRUE(screen_has(" - no UDP unit address"));
   EXPECT_EQ(unit_->counters().commands, before);
   EXPECT_FALSE(unit_->output_line());
 }

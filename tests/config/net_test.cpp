@@ -147,7 +147,11 @@ TEST_F(DataChannel, DefinedOverUdpAndStreamingToTheLoopbackBroadcast) {
   ASSERT_GT(udp_open(a.link->udp, kUdpLinkEndpoint, "127.0.0.1", port, 1), 0);
   a.link->udp.unit_ip_address = inet_addr("127.0.0.1");
 
-  keys("50\n<Return>\n<PgDn>\n63 64W 70L\n<Return>\n");
+  keys("50\n<Return>\n<Esc>\n");
+  EXPECT_EQ(config_set_data_channel(a), 0);  // Escape at the variables: nothing sent
+  EXPECT_FALSE(server_.unit(0).output_line());
+
+  keys("<Return>\n<PgDn>\n63 64W 70L\n<Return>\n");  // the interval given last time stays
   EXPECT_EQ(config_set_data_channel(a), 1);
   EXPECT_TRUE(screen_has(" - ok"));
   EXPECT_EQ(a.data_channel, cfg::kUdp6Slot);

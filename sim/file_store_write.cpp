@@ -1,0 +1,136 @@
+// The write side of the simulated unit's file store: see file_store_write.h.
+#include "file_store_write.h"
+
+#include <cstring>
+
+#include "protocol/catalogue.h"
+
+namespace vorn::sim {
+
+namespace {
+
+using namespace vorn::cat;
+
+constexpr uint8_t kStatusRefused = 1;
+constexpr int kInstallPayload = 6;  // 27, 8, four length bytes
+
+uint32_t read_be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint16_t read_be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// The first comma-separated field of text and the rest after its comma.
+std::string first_field(const std::string& text, std::string& rest) {
+  const size_t comma = text.find(',');
+  rest = comma == std::string::npos ? std::string() : text.substr(comma + 1);
+  return text.substr(0, comma);
+}
+
+}  // namespace
+
+FileReply FileStore::write_request(const uint8_t* p, int n) {
+  const int sub = n > 1 ? p[1] : -1;
+  if (sub == faults.refuse_sub) return done(kStatusRefused);
+  switch (sub) {
+    case kFileOpenWrite: {
+      const char* text = reinterpret_cast<const char*>(p + 2);
+      const size_t length = strnlen(text, static_cast<size_t>(n - 2));
+      if (length == 0 || length > kWrittenNameMax) return done(kStatusRefused);
+      open_ = OpenWrite{std::string(text, length), {}};
+      last_sequence_.reset();
+      blocks_seen_ = 0;
+      ++counters_.opens;
+      return done();
+    }
+    case kFileDataBlockAlt:
+    case kFileDataBlock: {
+      if (n < 3 || p[2] != n - 3) return done(kStatusRefused);
+      return block(p + 3, p[2]);
+    }
+    case kFileClose: {
+      if (!open_) return done(kStatusRefused);
+      files_[open_->name] = std::move(open_->data);
+      open_.reset();
+      ++counters_.closes;
+      FileReply r = done();
+      r.delay_ms = faults.close_delay_ms;
+      return r;
+    }
+    case kFileInstallProgram: {
+      const auto it = files_.find(kInstalledProgramName);
+      if (n != kInstallPayload || it == files_.end() || read_be32(p + 2) != it->second.size())
+        return done(kStatusRefused);
+      installed_ = it->second;
+      ++counters_.installs;
+      return done();
+    }
+    case kFileCleanParams:
+      ++counters_.washes;
+      return done();
+    case kFileClearWriting:
+      open_.reset();
+      ++counters_.clears;
+      return done();
+    default:
+      return done(kStatusRefused);
+  }
+}
+
+FileReply FileStore::block(const uint8_t* data, int count) {
+  if (!open_) return done(kStatusRefused);
+  ++blocks_seen_;
+  if (blocks_seen_ == faults.drop_block) return FileReply{};
+  if (open_->data.size() + static_cast<size_t>(count) > kWrittenFileMax)
+    return done(kStatusRefused);
+  open_->data.insert(open_->data.end(), data, data + count);
+  ++counters_.blocks;
+  if (blocks_seen_ == faults.lose_ack_of_block) return FileReply{};
+  FileReply r = done();
+  r.status_first = faults.status_before_ack;
+  return r;
+}
+
+FileReply FileStore::file_datagram(const uint8_t* d, int n, uint32_t serial) {
+  const bool whole = n >= kFileDatagramHeader && read_be16(d + 12) == n - kFileDatagramHeader;
+  const uint16_t sequence = whole ? read_be16(d + 14) : 0;
+  const bool in_order = !last_sequence_ || sequence == static_cast<uint16_t>(*last_sequence_ + 1);
+  if (!whole || read_be32(d + 8) != serial || !in_order) {
+    ++counters_.bad_datagrams;
+    return FileReply{};
+  }
+  last_sequence_ = sequence;
+  if (faults.refuse_sub == kFileDataBlockAlt) return done(kStatusRefused);
+  return block(d + kFileDatagramHeader, n - kFileDatagramHeader);
+}
+
+// "5,<name>" begins a file, "6,<line>" adds a line, "7" ends and keeps it.
+// Each is answered "$PQDV,27,<step>,1" (0 when refused).
+std::string FileStore::line_sentence(const std::string& fields) {
+  std::string rest;
+  const std::string step = first_field(fields, rest);
+  bool good = true;
+  if (step == "5") {
+    good = !rest.empty() && rest.size() <= kWrittenNameMax;
+    if (good) open_ = OpenWrite{rest, {}};
+    if (good) ++counters_.opens;
+  } else if (step == "6") {
+    good = open_.has_value();
+    if (good) {
+      open_->data.insert(open_->data.end(), rest.begin(), rest.end());
+      open_->data.push_back('\n');
+      ++counters_.lines;
+    }
+  } else if (step == "7") {
+    good = open_.has_value();
+    if (good) files_[open_->name] = std::move(open_->data);
+    open_.reset();
+    if (good) ++counters_.closes;
+  } else {
+    good = false;
+  }
+  return "$PQDV,27," + step + (good ? ",1" : ",0");
+}
+
+}  // namespace vorn::sim

@@ -1,0 +1,228 @@
+// The link transfer of a file in command-27 frames (open, blocks with
+// resends, close), the copy commands around it (configuration, program,
+// other file), the configuration checks before a configuration is sent, the
+// parameter-file wash, and the choice of program transfer.
+#include "transfer/file_transfer.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "config/cfu_reader.h"
+#include "console/prompts.h"
+#include "frame/app.h"
+#include "transfer/transfer_common.h"
+
+namespace vorn {
+
+using namespace cat;
+
+namespace {
+
+constexpr int kOpenWaitS = 2;
+constexpr int kBlockWaitS = 2;
+constexpr int kCloseWaitS = 20;
+constexpr int kInstallWaitS = 5;
+constexpr int kClearBeforeProgramWaitS = 10;
+constexpr int kClearAfterFailureWaitS = 2;
+constexpr int kWashWaitS = 5;
+constexpr int kBlockTries = 3;
+constexpr int kLinkPollLimit = 400;  // ms of silence that end an answer on the link
+// Software versions whose program goes in link frames over UDP too.
+constexpr int kStreamVersionLow = 2100;
+constexpr int kStreamVersionHigh = 5100;
+
+constexpr const char* kCopyError = "\n - error in file copy";
+
+// Unit output on again, the failure said: the end of every failed transfer.
+int fail(App& app, const char* text) {
+  console_print(app.con, "%s", text);
+  set_unit_output(*app.proto, 1);
+  return kTransferFailed;
+}
+
+int clear_writing_state(App& app, int wait_s) {
+  CommandFrame f = file_frame(kFileClearWriting, nullptr, 1);
+  return file_request(app, f, wait_s);
+}
+
+// Sends one block, repeating it until acknowledged; a refusal ends at once.
+bool send_block(App& app, const uint8_t* data, int count) {
+  for (int i = 0; i < kBlockTries; ++i) {
+    CommandFrame f = file_block_frame(kFileDataBlockAlt, data, count);
+    const int result = file_block_request(app, f, kBlockWaitS);
+    if (result == 0) return true;
+    if (result == -3) return false;
+  }
+  return false;
+}
+
+struct CopyMode {
+  int mode;
+  const char* banner;  // null: none
+  const char* unit_name;
+  const char* extension;
+};
+constexpr CopyMode kCopyModes[] = {
+    {kCopyConfig, "\ncopy file to  mru.cfu\n", "mru.cfu", "cfu"},
+    {kCopyConfigTmp, "\ncopy file to  mru.cfu\n", "mru.cfu", "cfu"},
+    {kCopyProgram, "\ncopy file to  run.bex\n", kProgramUnitName, "bex"},
+    {kCopyOther, "\ncopy file to mru\n", "", "par"},
+};
+
+const CopyMode* copy_mode(int mode) {
+  for (const CopyMode& m : kCopyModes)
+    if (m.mode == mode) return &m;
+  return nullptr;
+}
+
+std::string default_source(const App& app, int mode) {
+  if (mode == kCopyProgram) return app.settings.program_file;
+  if (mode == kCopyOther)
+    return app.transfer.other_file.empty() ? kDefaultOtherFile : app.transfer.other_file;
+  if (!app.settings.config_dir.empty()) return app.settings.config_dir;
+  return mode == kCopyConfig ? "mru.cfu" : "tmp.cfu";
+}
+
+bool is_config_mode(int mode) { return mode == kCopyConfig || mode == kCopyConfigTmp; }
+
+// After the program went over the link: install it under its length.
+int install_program(App& app) {
+  console_print(app.con, "\n - rename file in MRU");
+  CommandFrame f = file_install_frame(static_cast<uint32_t>(app.transfer.sent_bytes));
+  if (file_request(app, f, kInstallWaitS) == 0) return kTransferDone;
+  clear_writing_state(app, kClearAfterFailureWaitS);
+  return fail(app, kCopyError);
+}
+
+bool dotted_address(const std::string& text) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char tail = 0;
+  return std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) == 4 && a <= 255 &&
+         b <= 255 && c <= 255 && d <= 255;
+}
+
+}  // namespace
+
+int is_cfu_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  if (!in || !std::getline(in, first)) return 0;
+  return first.rfind(kCfuMagic, 0) == 0 ? 1 : 0;
+}
+
+int warn_non_default_ip(App& app, const std::string& path) {
+  UnitConfig scratch;
+  scratch.file_name = path;
+  ConfigState state = app.config_state;  // the reader's side effects stay here
+  Settings settings = app.settings;
+  if (config_read_cfu(scratch, state, settings, app.clock->calendar_seconds()) != kCfuRead)
+    return 0;
+  if (!dotted_address(scratch.unit_address) || scratch.unit_address == kDefaultUnitAddress)
+    return 0;
+  console_print(app.con, "\nUser config has non-default IP : ");
+  console_puts_plain(app.con, scratch.unit_address.c_str());
+  console_print(app.con, " ");
+  key_wait(app.con);
+  return 0;
+}
+
+int send_file_to_unit(App& app, const std::string& path, const std::string& unit_name) {
+  set_unit_output(*app.proto, 0);
+  link_purge(*app.link);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    console_print(app.con, "\n - could not open ");
+    console_puts_plain(app.con, path.c_str());
+    return fail(app, kCopyError);
+  }
+  if (static_cast<int>(unit_name.size()) > kUnitNameMax) {
+    console_print(app.con, "too long dst name");
+    return fail(app, kCopyError);
+  }
+  CommandFrame open = file_open_frame(unit_name);
+  if (file_request(app, open, kOpenWaitS) != 0) return fail(app, kCopyError);
+
+  PollLimitRestore restore(app.rx);
+  app.rx.poll_limit = kLinkPollLimit;
+  Progress progress(app, file_size(path));
+  app.transfer.sent_bytes = 0;
+  uint8_t block[kLinkBlockBytes];
+  for (;;) {
+    in.read(reinterpret_cast<char*>(block), kLinkBlockBytes);
+    const int count = static_cast<int>(in.gcount());
+    if (count <= 0) break;
+    progress.advance(app.transfer.sent_bytes + count);
+    if (!send_block(app, block, count)) return fail(app, kCopyError);
+    app.transfer.sent_bytes += count;
+  }
+  progress.finish();
+  in.close();
+  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  if (file_request(app, close, kCloseWaitS) != 0) return fail(app, kCopyError);
+  return kTransferDone;
+}
+
+int copy_file_to_unit(App& app, int mode) {
+  const CopyMode* m = copy_mode(mode);
+  if (m == nullptr) return kTransferFailed;
+  set_unit_output(*app.proto, 0);
+  link_purge(*app.link);
+  if (m->banner && !(is_config_mode(mode) && app.contact.imu_unit))
+    console_print(app.con, "%s", m->banner);
+  if (mode == kCopyProgram) clear_writing_state(app, kClearBeforeProgramWaitS);
+
+  std::string path = default_source(app, mode);
+  if (prompt_file_name(app.con, "\nSource file: ", path, m->extension) != 0) {
+    set_unit_output(*app.proto, 1);
+    return kTransferCancelled;
+  }
+  std::string unit_name = m->unit_name;
+  if (mode == kCopyOther) {
+    app.transfer.other_file = path;
+    unit_name = base_name(path);
+  }
+  if (is_config_mode(mode)) {
+    if (!is_cfu_file(path)) {
+      console_print(app.con, "\n bad cfu file");
+      hit_a_key(app.con, 0);
+      set_unit_output(*app.proto, 1);
+      return kTransferCancelled;
+    }
+    warn_non_default_ip(app, path);
+  }
+  if (app.contact.imu_unit) return send_lines_of(app, path);
+  if (send_file_to_unit(app, path, unit_name) != kTransferDone) {
+    // The output is on again already; a program's partial file goes too.
+    if (mode == kCopyProgram) clear_writing_state(app, kClearAfterFailureWaitS);
+    return kTransferFailed;
+  }
+  if (mode == kCopyProgram && install_program(app) != kTransferDone) return kTransferFailed;
+  set_unit_output(*app.proto, 1);
+  return kTransferDone;
+}
+
+int wash_par_in_unit(App& app) {
+  set_unit_output(*app.proto, 0);
+  link_purge(*app.link);
+  console_print(app.con, "\n - wash parfile in MRU");
+  const uint8_t payload[5] = {0, 0, 0, 0, 0};
+  CommandFrame f = file_frame(kFileCleanParams, payload, 5);
+  const int result = file_request(app, f, kWashWaitS);
+  app.rx.poll_limit = kPollLimitDefault;
+  if (result != 0) return fail(app, "\n - error in parfile wash");
+  set_unit_output(*app.proto, 1);
+  return kTransferDone;
+}
+
+int program_goes_as_stream(const App& app) {
+  if (app.link->udp_mode != 1) return 0;
+  const int v = app.info.sw_version;
+  return v < kStreamVersionLow || v >= kStreamVersionHigh ? 1 : 0;
+}
+
+int transfer_program(App& app) {
+  if (program_goes_as_stream(app)) return send_program_udp(app, 1);
+  return copy_file_to_unit(app, kCopyProgram);
+}
+
+}  // namespace vorn

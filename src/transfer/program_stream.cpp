@@ -1,0 +1,200 @@
+// The program transfers that end in an install: the datagram stream over UDP
+// (one "PQDVFILE" datagram per block, each acknowledged by the unit before
+// the next leaves, never sent twice) and the older stepwise form in 27/6
+// frames that the test menu uses.
+#include <algorithm>
+#include <fstream>
+
+#include "console/prompts.h"
+#include "frame/app.h"
+#include "frame/contact.h"
+#include "transfer/file_transfer.h"
+#include "transfer/transfer_common.h"
+
+namespace vorn {
+
+using namespace cat;
+
+namespace {
+
+constexpr int kStreamPollLimit = 200;  // ms of silence that end an answer in the stream
+constexpr int kOpenWaitS = 2;
+constexpr int kInstallWaitS = 2;
+constexpr int kClearWaitS = 2;
+constexpr int kCloseCountS = 25;       // seconds the unit may take to save the program
+constexpr int kAckWaits = 4;           // waits for one block's acknowledgement
+constexpr int kAckFirstByteMs = 4000;  // one wait for the acknowledgement's first byte
+constexpr int kAckItems = 3;           // items looked at in one wait
+constexpr int kDebugOffPauseMs = 3;
+constexpr int kStepWaitS = 1;
+constexpr int kStepCloseWaitS = 25;
+constexpr int kStepPollLimit = 200;
+constexpr int kStepClosed = 10000;
+
+constexpr const char* kProgramError = "\n - error in Program file copy";
+
+bool is_file_ack(const RxFrame& f) {
+  return f[0] == kKindAck && (payload_byte(f, 1) & kAckCodeMask) == kCmdFile;
+}
+
+enum class AckResult { kDone, kRefused, kTimeout, kBad };
+
+// The acknowledgement of one datagram: only an acknowledgement of command 27
+// with status 0 delivers the block; unasked frames ahead of it are passed.
+AckResult await_block_ack(App& app) {
+  RxFrame item{};
+  for (int wait = 0; wait < kAckWaits; ++wait) {
+    if (!await_first_byte(app, kAckFirstByteMs)) continue;
+    for (int i = 0; i < kAckItems; ++i) {
+      const int result = rx_receive(app.rx, *app.link, item);
+      if (result == kRxTimeout) break;
+      if (result != kRxBinary || !is_file_ack(item)) continue;
+      return payload_byte(item, 0) == 0 ? AckResult::kDone : AckResult::kRefused;
+    }
+    if (link_available(*app.link) != 0) return AckResult::kBad;
+  }
+  return AckResult::kTimeout;
+}
+
+int stream_failure(App& app) {
+  CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
+  file_request(app, clear, kClearWaitS);
+  set_unit_output(*app.proto, 1);
+  console_print(app.con, "%s", kProgramError);
+  return kTransferFailed;
+}
+
+// Sends the file's blocks as datagrams; true when every one was acknowledged.
+bool stream_blocks(App& app, std::ifstream& in, int64_t size, int block_bytes) {
+  Progress progress(app, size);
+  uint8_t block[kDatagramBigBlock];
+  int64_t sent = 0;
+  for (;;) {
+    in.read(reinterpret_cast<char*>(block), block_bytes);
+    const int count = static_cast<int>(in.gcount());
+    if (count <= 0) break;
+    progress.advance(sent + count);
+    udp_send_file_datagram(*app.link, kUdpLinkEndpoint, block, count);
+    const AckResult ack = await_block_ack(app);
+    if (ack == AckResult::kTimeout) console_print(app.con, "\ntimeout on ack from MRU");
+    if (ack == AckResult::kBad) console_print(app.con, "\nbad ack from MRU");
+    if (ack == AckResult::kRefused) console_print(app.con, "\nrefused by MRU");
+    if (ack != AckResult::kDone) return false;
+    sent += count;
+  }
+  progress.finish();
+  return true;
+}
+
+// The close, counted while the unit saves, then the install.
+bool save_and_install(App& app, int64_t size) {
+  console_print(app.con, "\n - save file in MRU   ");
+  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  RxFrame answer{};
+  exchange_frame(*app.proto, close, 0, answer);
+  // Counted by the second; the count ends as soon as the answer begins.
+  for (int s = 1; s <= kCloseCountS && !await_first_byte(app, 1000); ++s)
+    console_print(app.con, "\b\b%2d", s);
+  if (file_request(app, close, -2) != 0) return false;
+  console_print(app.con, "\n - rename file in MRU");
+  CommandFrame install = file_install_frame(static_cast<uint32_t>(size));
+  return file_request(app, install, kInstallWaitS) == 0;
+}
+
+}  // namespace
+
+int udp_send_file_datagram(UnitLink& link, int endpoint, const uint8_t* data, int length) {
+  if (length < 0 || length > kDatagramDataMax) return -1;
+  uint8_t datagram[kFileDatagramHeaderBytes + kDatagramDataMax];
+  const char magic[] = "PQDVFILE";
+  std::copy_n(magic, 8, datagram);
+  const uint32_t serial = static_cast<uint32_t>(link.udp.unit_serial_filter);
+  const uint16_t sequence = link.file_sequence++;
+  const uint8_t head[8] = {static_cast<uint8_t>(serial >> 24),  static_cast<uint8_t>(serial >> 16),
+                           static_cast<uint8_t>(serial >> 8),   static_cast<uint8_t>(serial),
+                           static_cast<uint8_t>(length >> 8),   static_cast<uint8_t>(length),
+                           static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)};
+  std::copy_n(head, 8, datagram + 8);
+  if (length > 0) std::copy_n(data, length, datagram + kFileDatagramHeaderBytes);
+  udp_send(link.udp, endpoint, datagram, kFileDatagramHeaderBytes + length);
+  return length;
+}
+
+int send_program_udp(App& app, int big_blocks) {
+  set_unit_output(*app.proto, 0);
+  if (app.contact.remote_module_unit) {
+    console_print(app.con, "\n Turn off debug mode \n");
+    send_sentence(*app.proto, kTextDebugModeOff);
+    pause_ms(*app.link, kDebugOffPauseMs);
+  }
+  link_purge(*app.link);
+  console_print(app.con, "\nCopy program file to Mru:run.bex\n");
+  std::string path = app.settings.program_file;
+  if (prompt_file_name(app.con, "\nFile      : ", path, "bex") != 0) {
+    set_unit_output(*app.proto, 1);
+    return kTransferCancelled;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    console_print(app.con, "\n - could not open ");
+    console_puts_plain(app.con, path.c_str());
+    set_unit_output(*app.proto, 1);
+    return kTransferFailed;
+  }
+  PollLimitRestore restore(app.rx);
+  console_print(app.con, "\n - open file  Mru:%s", kProgramUnitName);
+  CommandFrame open = file_open_frame(kProgramUnitName);
+  if (file_request(app, open, kOpenWaitS) != 0) {
+    console_print(app.con, "\n no ack from MRU");
+    return stream_failure(app);
+  }
+  app.rx.poll_limit = kStreamPollLimit;
+  set_unit_output(*app.proto, 0);
+  pause_ms(*app.link, kDebugOffPauseMs);
+  const int64_t size = file_size(path);
+  if (!stream_blocks(app, in, size, big_blocks ? kDatagramBigBlock : kDatagramSmallBlock))
+    return stream_failure(app);
+  in.close();
+  if (!save_and_install(app, size)) return stream_failure(app);
+  set_unit_output(*app.proto, 1);
+  return kTransferDone;
+}
+
+int send_program_stepwise(App& app, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kStepwiseCannotOpen;
+  PollLimitRestore restore(app.rx);
+  int state = 1;
+  console_print(app.con, "\nstate %d", state);
+  const auto failed = [&] {
+    console_print(app.con, "\nstate %d", state);
+    CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
+    file_request(app, clear, kStepWaitS);
+    set_unit_output(*app.proto, 1);
+    return kStepwiseFailed;
+  };
+  CommandFrame open = file_open_frame(kProgramUnitName);
+  if (file_request(app, open, kStepWaitS) != 0) return failed();
+  console_print(app.con, "\nstate %d", ++state);
+  app.rx.poll_limit = kStepPollLimit;
+  uint8_t block[kStepwiseBlockBytes];
+  for (;;) {
+    in.read(reinterpret_cast<char*>(block), kStepwiseBlockBytes);
+    const int count = static_cast<int>(in.gcount());
+    if (count <= 0) break;
+    CommandFrame f = file_block_frame(kFileDataBlock, block, count);
+    if (file_request(app, f, kStepWaitS) != 0) return failed();
+    console_print(app.con, "\rstate %d", ++state);
+  }
+  in.close();
+  state = kStepClosed;
+  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  if (file_request(app, close, kStepCloseWaitS) != 0) return failed();
+  console_print(app.con, "\nstate %d", state);
+  CommandFrame install = file_install_frame(static_cast<uint32_t>(file_size(path)));
+  if (file_request(app, install, kStepWaitS) != 0) return failed();
+  set_unit_output(*app.proto, 1);
+  return kTransferDone;
+}
+
+}  // namespace vorn

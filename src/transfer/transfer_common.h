@@ -1,0 +1,83 @@
+// Pieces the transfers share: the command-27 frames, a request that looks
+// past unasked status messages for its acknowledgement, the progress bar
+// over the dash line, the receiver's poll limit put back after a transfer,
+// and the unit-side name of a local file.
+//
+// Kept true: a file frame's length byte always equals the payload bytes it
+// carries; a frame is never built with more data than fits a command frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/exchange.h"
+#include "protocol/receiver.h"
+
+namespace vorn {
+
+struct App;
+
+constexpr int kUnitNameMax = 20;        // longest unit file name
+constexpr int kProgressMarks = 50;      // marks over the 51-dash line
+constexpr int kUnaskedItemsPassed = 2;  // status messages looked past per answer
+constexpr const char* kProgramUnitName = "run1.bex";
+
+// Puts the receiver's poll limit back to its default when the transfer ends,
+// whatever way it ends.
+class PollLimitRestore {
+ public:
+  explicit PollLimitRestore(RxState& rx) : rx_(rx) {}
+  ~PollLimitRestore() { rx_.poll_limit = kPollLimitDefault; }
+  PollLimitRestore(const PollLimitRestore&) = delete;
+  PollLimitRestore& operator=(const PollLimitRestore&) = delete;
+
+ private:
+  RxState& rx_;
+};
+
+// 27, sub, the count bytes given (zeros when data is null; count at most
+// kCommandPayloadMax - 2).
+CommandFrame file_frame(uint8_t sub, const uint8_t* data = nullptr, int count = 0);
+// 27, sub, count, the count data bytes (count at most kCommandPayloadMax - 3).
+CommandFrame file_block_frame(uint8_t sub, const uint8_t* data, int count);
+// 27, 5, name, 0.
+CommandFrame file_open_frame(const std::string& unit_name);
+// 27, 8, the length big-endian.
+CommandFrame file_install_frame(uint32_t length);
+
+// exchange_frame, then up to kUnaskedItemsPassed further items while what
+// came was another frame (a status message ahead of the acknowledgement).
+// 0 acknowledged, -3 refused, -1 nothing, 2 only other frames.
+int file_request(App& app, CommandFrame& frame, int wait_s);
+
+// Polls of the link before the first pause of a block's wait: an answer on
+// a fast link comes within a fraction of a millisecond, and the shortest
+// pause is a whole one. Counted, not timed, so a virtual clock cannot stall it.
+constexpr int kQuickPolls = 20000;
+
+// Waits until the link has a byte or ms have passed; true when one came.
+bool await_first_byte(App& app, int ms);
+
+// Sends a file frame and takes its answer with a quick first-byte wait of
+// at most wait_s seconds; results as file_request.
+int file_block_request(App& app, CommandFrame& frame, int wait_s);
+
+// The size line, the dash line and the marks that run over it.
+class Progress {
+ public:
+  Progress(App& app, int64_t size);
+  void advance(int64_t sent);
+  void finish();
+
+ private:
+  App& app_;
+  int64_t size_;
+  int marks_ = 0;
+};
+
+// The part of a path after its last "/" or "\".
+std::string base_name(const std::string& path);
+// Size of a readable file, or -1.
+int64_t file_size(const std::string& path);
+
+}  // namespace vorn

@@ -1,0 +1,81 @@
+#!/bin/sh
+# Runs vorn headless against vorn-sim on UDP loopback: key S reads the
+# unit's status and event log and shows the status page, the system
+# warnings and the list of latest warnings. Checks the exit code and the
+# screen dumps.
+set -u
+vorn=$1
+sim=$2
+units=$3
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+mkdir -p share
+export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+
+# The unit gets a loopback address of its own (vorn keeps port 7550); try a
+# few in case another test holds one.
+address=
+for i in 1 2 3 4 5; do
+  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 7) % 250 + 3 ))"
+  "$sim" --unit "$units/current.unit" --udp "$candidate:7550" --quiet > sim.out 2>&1 &
+  sim_pid=$!
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    grep -q "^udp " sim.out && break
+    sleep 0.1
+  done
+  if grep -q "^udp " sim.out; then
+    address=$candidate
+    break
+  fi
+  kill "$sim_pid" 2>/dev/null
+  sim_pid=
+done
+[ -n "$address" ] || { echo "vorn-sim did not start"; exit 1; }
+
+cat > keys.txt <<'KEYS'
+<wait 2000>
+S
+<wait 1500>
+<screen>
+<Return>
+<wait 300>
+<screen>
+y
+<wait 300>
+<screen>
+n
+n
+<wait 300>
+.
+y
+KEYS
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -U "-I$address" -E4711
+code=$?
+fail=0
+check() {
+  if ! grep -qF -- "$1" screen.txt; then
+    echo "missing in the screen dumps: $1"
+    fail=1
+  fi
+}
+[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
+check "System prog : MRU5 5.06.11 Apr 12 2023 vorn unit"
+check "Config annot: Survey vessel config 2024-03    :  MV Nordkapp Explorer"
+check "System mode : Normal"
+check " - Heading Aided"
+check "Last Startup: Wed Mar 20 06:12:40 2024 UTC,   OK"
+check "No. startups: 312"
+check "Last Stop   : Wed Mar 20 06:10:02 2024 UTC"
+check " - no HW errors"
+check "System warnings:           date (UTC)              no code"
+check " - Bad external data   Fri Mar 22 15:20:00 2024     9 0016 0016 ch1 Position"
+check "Latest warnings:           date (UTC)              no code"
+check " - Startup OK          Fri Mar 01 11:02:09 2024   310 0041 0041 Normal,warm"
+[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
+exit $fail

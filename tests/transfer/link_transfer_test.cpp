@@ -1,0 +1,146 @@
+// The link transfer in command-27 frames, over UDP loopback and over a
+// pseudo-terminal: block boundaries, a block lost on its way (resent), a
+// status message ahead of acknowledgements, a refusal, a name too long, and
+// the program copy with its install and its failure path.
+#include "frame/main_menu.h"
+#include "frame/transfer_commands.h"
+#include "transfer_fixture.h"
+
+namespace vorn::transfer_test {
+namespace {
+
+class LinkTransfer : public TransferFixture, public ::testing::WithParamInterface<Over> {};
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTransfer, ::testing::Values(Over::kUdp, Over::kSerial),
+                         [](const auto& info) { return over_name(info.param); });
+
+// Empty file: open and close only; 192: one block; 193: a block and a byte.
+TEST_P(LinkTransfer, BlockBoundariesArriveWhole) {
+  connect(GetParam());
+  for (const size_t size : {size_t{0}, size_t{192}, size_t{193}, size_t{1000}}) {
+    SCOPED_TRACE(size);
+    const std::string name = "f" + std::to_string(size) + ".bin";
+    const std::string data = make_file(name, size);
+    const int blocks_before = store().counters().blocks;
+    ASSERT_EQ(send_file_to_unit(app(), name, name), kTransferDone);
+    EXPECT_EQ(unit_copy(name), data);
+    EXPECT_EQ(store().counters().blocks - blocks_before, static_cast<int>((size + 191) / 192));
+    EXPECT_EQ(app().transfer.sent_bytes, static_cast<int64_t>(size));
+    EXPECT_EQ(app().rx.poll_limit, kPollLimitDefault);
+    EXPECT_FALSE(store().writing());
+  }
+  EXPECT_TRUE(screen_has("- send file to MRU: 1000 bytes"));
+  EXPECT_TRUE(screen_has("==========:)"));  // the marks over the dash line, then the smile
+}
+
+TEST_P(LinkTransfer, BlockLostOnItsWayIsSentAgain) {
+  connect(GetParam());
+  store().faults.drop_block = 2;
+  const std::string data = make_file("lost.bin", 500);
+  ASSERT_EQ(send_file_to_unit(app(), "lost.bin", "lost.bin"), kTransferDone);
+  EXPECT_EQ(unit_copy("lost.bin"), data);
+}
+
+TEST_P(LinkTransfer, StatusMessagesAheadOfAcknowledgementsArePassed) {
+  connect(GetParam());
+  store().faults.status_before_ack = true;
+  const std::string data = make_file("status.bin", 400);
+  ASSERT_EQ(send_file_to_unit(app(), "status.bin", "status.bin"), kTransferDone);
+  EXPECT_EQ(unit_copy("status.bin"), data);
+  EXPECT_EQ(store().counters().blocks, 3);  // no block went twice
+}
+
+TEST_P(LinkTransfer, RefusedBlockFailsAndSwitchesOutputOn) {
+  connect(GetParam());
+  make_file("refused.bin", 300);
+  store().faults.refuse_sub = cat::kFileDataBlockAlt;
+  set_unit_output(*app().proto, 0);
+  EXPECT_EQ(send_file_to_unit(app(), "refused.bin", "refused.bin"), kTransferFailed);
+  EXPECT_TRUE(screen_has("- error in file copy"));
+  EXPECT_EQ(unit_copy("refused.bin"), "<none>");
+  EXPECT_TRUE(unit().output_on());
+  EXPECT_EQ(app().rx.poll_limit, kPollLimitDefault);
+}
+
+TEST_P(LinkTransfer, NameOfTwentyOneCharactersIsRefused) {
+  connect(GetParam());
+  make_file("short.bin", 10);
+  console_clear(app().con);  // the message follows on the line in use
+  EXPECT_EQ(send_file_to_unit(app(), "short.bin", "abcdefghijklmnopqrstu"), kTransferFailed);
+  EXPECT_TRUE(screen_has("too long dst name"));
+  EXPECT_EQ(store().counters().opens, 0);
+  console_clear(app().con);
+  ASSERT_EQ(send_file_to_unit(app(), "short.bin", "abcdefghijklmnopqrst"), kTransferDone);
+  EXPECT_EQ(unit_copy("abcdefghijklmnopqrst").size(), 10u);
+}
+
+TEST_P(LinkTransfer, MissingFileIsReported) {
+  connect(GetParam());
+  EXPECT_EQ(send_file_to_unit(app(), "absent.bin", "absent.bin"), kTransferFailed);
+  EXPECT_TRUE(screen_has("- could not open absent.bin"));
+  EXPECT_EQ(store().counters().opens, 0);
+  EXPECT_TRUE(unit().output_on());
+}
+
+// The program in link frames: 19 first, the blocks, the close, the install
+// under the bytes sent; P then pushes the restart.
+TEST_P(LinkTransfer, ProgramIsWrittenAndInstalled) {
+  sim::UnitDescription d = sample("current.unit");
+  d.sw_version = 5000;  // below 5100: link frames over UDP too
+  connect(GetParam(), d);
+  const std::string data = make_file("prog.bex", 2000);
+  app().settings.program_file = "prog.bex";
+  keys("<Return>\n" + contact_test::kQuiet);
+  MenuState menu;
+  cmd_send_program(app(), menu);
+  EXPECT_EQ(installed(), data);
+  EXPECT_EQ(store().counters().clears, 1);
+  EXPECT_TRUE(screen_has("- rename file in MRU"));
+  EXPECT_TRUE(app().con.key_pushed);
+  EXPECT_EQ(app().con.pushed_key, 'm');
+  EXPECT_TRUE(unit().output_on());
+}
+
+// A failed program copy clears the unit's writing state and switches the
+// output back on; nothing is installed.
+TEST_P(LinkTransfer, FailedProgramClearsWritingStateAndSwitchesOutputOn) {
+  sim::UnitDescription d = sample("current.unit");
+  d.sw_version = 5000;
+  connect(GetParam(), d);
+  make_file("prog.bex", 700);
+  app().settings.program_file = "prog.bex";
+  store().faults.refuse_sub = cat::kFileDataBlockAlt;
+  keys("<Return>\n" + contact_test::kQuiet);
+  EXPECT_EQ(copy_file_to_unit(app(), kCopyProgram), kTransferFailed);
+  EXPECT_EQ(store().counters().clears, 2);  // before and after
+  EXPECT_FALSE(store().writing());
+  EXPECT_EQ(installed(), "");
+  EXPECT_TRUE(unit().output_on());
+  EXPECT_EQ(app().rx.poll_limit, kPollLimitDefault);
+}
+
+}  // namespace
+}  // namespace vorn::transfer_test
+
+namespace vorn::transfer_test {
+namespace {
+
+// The stepwise form: 224-byte blocks in 27/6, no resends, the install.
+TEST_P(LinkTransfer, StepwiseProgramIsInstalled) {
+  connect(GetParam());
+  const std::string data = make_file("step.bex", 500);
+  EXPECT_EQ(send_program_stepwise(app(), "absent.bex"), kStepwiseCannotOpen);
+  ASSERT_EQ(send_program_stepwise(app(), "step.bex"), kTransferDone);
+  EXPECT_EQ(installed(), data);
+  EXPECT_EQ(store().counters().blocks, 3);
+  EXPECT_TRUE(screen_has("state 10000"));
+  store().faults.refuse_sub = cat::kFileDataBlock;
+  EXPECT_EQ(send_program_stepwise(app(), "step.bex"), kStepwiseFailed);
+  EXPECT_EQ(store().counters().clears, 1);
+  EXPECT_FALSE(store().writing());
+  EXPECT_TRUE(unit().output_on());
+  EXPECT_EQ(app().rx.poll_limit, kPollLimitDefault);
+}
+
+}  // namespace
+}  // namespace vorn::transfer_test
