@@ -14,11 +14,8 @@ build_dir=${2:-build-fuzz}
 target=${3:-receiver}
 export VORN_NET_LOOPBACK_ONLY=1
 
-# clang warns about the string table of the font tool (tools/fontgen.cpp),
-# which the configuration targets need through the console.
 CC=clang-14 CXX=clang++-14 cmake -S "$source_dir" -B "$build_dir" \
-  -DVORN_FUZZ=ON -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS=-Wno-error=string-concatenation >/dev/null
+  -DVORN_FUZZ=ON -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --target "fuzz_$target" -j2
 
 scratch=$(mktemp -d)
