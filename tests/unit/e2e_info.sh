@@ -6,36 +6,7 @@ set -u
 vorn=$1
 sim=$2
 units=$3
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-mkdir -p share
-export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
-
-# The unit gets a loopback address of its own (vorn keeps port 7550); try a
-# few in case another test holds one.
-address=
-for i in 1 2 3 4 5; do
-  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 7) % 250 + 3 ))"
-  "$sim" --unit "$units/current.unit" --udp "$candidate:7550" --quiet > sim.out 2>&1 &
-  sim_pid=$!
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    grep -q "^udp " sim.out && break
-    sleep 0.1
-  done
-  if grep -q "^udp " sim.out; then
-    address=$candidate
-    break
-  fi
-  kill "$sim_pid" 2>/dev/null
-  sim_pid=
-done
-[ -n "$address" ] || { echo "vorn-sim did not start"; exit 1; }
+. "$(dirname "$0")/../lib/sim_on_loopback.sh"
 
 cat > keys.txt <<'KEYS'
 <wait 2000>

@@ -1,0 +1,33 @@
+# Sourced by the end-to-end scripts: a scratch directory, the headless
+# environment, and vorn-sim playing one unit on a loopback address of its
+# own (vorn keeps port 7550). Expects $vorn, $sim and $units to be set;
+# sets $work, $sim_pid and $address, and stops the simulator on exit.
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+mkdir -p share
+export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+
+# Tries a few loopback addresses in case another test holds one.
+address=
+for i in 1 2 3 4 5; do
+  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 7) % 250 + 3 ))"
+  "$sim" --unit "$units/current.unit" --udp "$candidate:7550" --quiet > sim.out 2>&1 &
+  sim_pid=$!
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    grep -q "^udp " sim.out && break
+    sleep 0.1
+  done
+  if grep -q "^udp " sim.out; then
+    address=$candidate
+    break
+  fi
+  kill "$sim_pid" 2>/dev/null
+  sim_pid=
+done
+[ -n "$address" ] || { echo "vorn-sim did not start"; exit 1; }
