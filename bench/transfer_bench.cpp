@@ -3,8 +3,9 @@
 // pseudo-terminal at 921600 baud (link frames of 192 bytes). The unit runs
 // in its own thread on the real clock, as a unit would.
 //
-// Reported beside the time: over UDP the protocol's own bound (blocks times
-// one measured request round trip) and the ratio to it; over the terminal
+// Reported beside the time: over UDP the protocol's own bound (the prescribed
+// pauses plus one block round trip per block, measured with a bare stream of
+// blocks) and the ratio to it, also for the blocks alone; over the terminal
 // the line rate's time for the bytes and the ratio to it.
 #include <benchmark/benchmark.h>
 
@@ -32,9 +33,9 @@ namespace {
 constexpr int64_t kFileBytes = 2 << 20;
 constexpr int kLineBaud = 921600;
 constexpr int kBitsPerByte = 10;  // start, eight data, stop
-constexpr int kRoundTripSamples = 200;
 constexpr int kCom = 7;
 constexpr int kOutputSwitches = 3;
+constexpr int kSettlePauseMs = 3;  // the transfer's pause after its second output switch
 constexpr const char* kProgram = "bench_prog.bex";
 
 // The simulated unit in its own thread, started once contact can be made.
@@ -101,19 +102,26 @@ struct Rig {
     std::filesystem::remove(kProgram);
   }
 
-  // Mean seconds of one request and its answer, taken as the transfer takes
-  // an acknowledgement (polled, no pause while the answer is on its way).
-  double round_trip_s() {
+  // Seconds the bare protocol needs for the blocks of one transfer: a file
+  // is opened on the unit and as many full-size blocks as the program has
+  // are sent the way the transfer sends them, each waiting only for its
+  // acknowledgement (polled), with no file to read and nothing to show. The
+  // unit stores them as it would the program; the file is then dropped.
+  double blocks_round_trips_s(int blocks) {
+    uint8_t block[kDatagramBigBlock] = {};
     RxFrame answer{};
+    CommandFrame open = file_open_frame("bound.bin");
+    if (file_request_quick(app, open, 2) != 0) throw std::runtime_error("open refused");
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRoundTripSamples; ++i) {
-      CommandFrame f = command_frame({cat::kCmdStatusItem, cat::kStatusWordItem});
-      send_frame(*app.link, f);
-      if (!await_first_byte(app, 1000)) throw std::runtime_error("no answer to the status query");
+    for (int i = 0; i < blocks; ++i) {
+      udp_send_file_datagram(*app.link, kUdpLinkEndpoint, block, kDatagramBigBlock);
+      if (!await_first_byte(app, 1000)) throw std::runtime_error("no acknowledgement");
       rx_receive(app.rx, *app.link, answer);
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / kRoundTripSamples;
+    CommandFrame clear = file_frame(cat::kFileClearWriting, nullptr, 1);
+    file_request_quick(app, clear, 2);
+    return spent.count();
   }
 
   SystemClock clock;
@@ -127,27 +135,30 @@ struct Rig {
 void BM_ProgramOverUdp(benchmark::State& state) {
   Rig rig(true);
   rig.app.settings.program_file = kProgram;
-  const double rtt = rig.round_trip_s();
+  const int blocks = static_cast<int>((kFileBytes + kDatagramBigBlock - 1) / kDatagramBigBlock);
+  // The transfer switches the output off twice and on once, each followed by
+  // the command pause the unit needs, and waits a few milliseconds more
+  // before the first block: the protocol's bound is those pauses plus the
+  // blocks' round trips, measured right before every transfer.
+  const double pauses_s = (kOutputSwitches * kCommandPauseUdpMs + kSettlePauseMs) / 1000.0;
   double spent_s = 0;
+  double blocks_bound_s = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    blocks_bound_s += rig.blocks_round_trips_s(blocks);
     rig.script = KeyScript::parse("<Return>\n");
     rig.app.con.script = &rig.script;
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     if (send_program_udp(rig.app, 1) != kTransferDone) state.SkipWithError("transfer failed");
     spent_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  // The transfer switches the output off twice and on once, each followed by
-  // the command pause; the bound counts blocks only.
-  const double pauses_s = kOutputSwitches * kCommandPauseUdpMs / 1000.0;
-  const double blocks =
-      static_cast<double>((kFileBytes + kDatagramBigBlock - 1) / kDatagramBigBlock);
-  state.counters["round_trip_us"] = rtt * 1e6;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["block_round_trip_us"] = blocks_bound_s / n / blocks * 1e6;
   state.counters["pauses_s"] = pauses_s;
-  const double per_transfer_s = spent_s / static_cast<double>(state.iterations());
-  state.counters["ratio_without_pauses"] = (per_transfer_s - pauses_s) / (blocks * rtt);
-  state.counters["bound_s"] = blocks * rtt;
-  state.counters["ratio"] = benchmark::Counter(
-      state.iterations() * blocks * rtt, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["bound_s"] = pauses_s + blocks_bound_s / n;
+  state.counters["ratio"] = spent_s / (n * pauses_s + blocks_bound_s);
+  state.counters["ratio_blocks_only"] = (spent_s - n * pauses_s) / blocks_bound_s;
   state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 BENCHMARK(BM_ProgramOverUdp)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();

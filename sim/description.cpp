@@ -470,6 +470,15 @@ std::optional<std::string> apply_fault(const std::vector<std::string>& words, Fa
   if (name == "bad_checksum_every") return set_int(l, 1, 1, 1000000, f.bad_checksum_every);
   if (name == "file_silence_after") return set_int(l, 1, 0, 1000000, f.file_silence_after);
   if (name == "wrong_block") return set_int(l, 1, 0, kEventBlocks - 1, f.wrong_block);
+  if (name == "lose_ack") return set_int(l, 1, 1, 1000000, f.file.lose_ack_of_block);
+  if (name == "drop_block") return set_int(l, 1, 1, 1000000, f.file.drop_block);
+  if (name == "refuse_write") return set_int(l, 1, 0, 255, f.file.refuse_sub);
+  if (name == "slow_close") return set_int(l, 1, 0, kDelayMax, f.file.close_delay_ms);
+  if (name == "status_before_ack") {
+    if (words.size() != 1) return fail("status_before_ack takes no value");
+    f.file.status_before_ack = true;
+    return {};
+  }
   if (name == "image") {
     constexpr std::pair<const char*, ImageFault> kImageFaults[] = {{"crc", ImageFault::kCrc},
                                                                    {"marker", ImageFault::kMarker},

@@ -113,6 +113,15 @@ enum class ImageFault { kNone, kCrc, kMarker, kSerial, kShort };
 
 constexpr int kRefuseAll = 256;  // refuse_command value meaning every command
 
+// Switches of the write side, set by tests and the command line.
+struct FileStoreFaults {
+  int lose_ack_of_block = 0;  // the n-th data block is stored, its acknowledgement lost
+  int drop_block = 0;         // the n-th data block is lost on its way: no answer
+  int refuse_sub = -1;        // this 27 sub-code is refused (status 1); 26 refuses datagrams too
+  bool status_before_ack = false;  // a status message goes ahead of every block acknowledgement
+  int close_delay_ms = 0;          // the close is acknowledged this much later
+};
+
 // Faults the unit can be told to show.
 struct Faults {
   bool silent = false;         // answers nothing and obeys nothing
@@ -126,6 +135,7 @@ struct Faults {
   ImageFault image = ImageFault::kNone;  // what is wrong with the binary images
   int file_silence_after = -1;  // read answers of one open file before the unit falls silent
   int wrong_block = -1;         // the answer to this event block names the next block
+  FileStoreFaults file;         // the write side's switches
 };
 
 struct UnitDescription {
@@ -174,6 +184,7 @@ struct UnitDescription {
   int announce_format = 20;  // discovery answer: 20 ("c" 20 8) or 35 ("c" 35 7)
   int announce_delay_ms = 0;
   Faults faults;
+  std::string keep_dir;  // where files written to the unit are also kept (empty: memory only)
 };
 
 // Bytes a value of this type takes in a binary telegram; 0 for types without bytes.

@@ -2,6 +2,8 @@
 #include "file_store_write.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "protocol/catalogue.h"
 
@@ -51,8 +53,7 @@ FileReply FileStore::write_request(const uint8_t* p, int n) {
     }
     case kFileClose: {
       if (!open_) return done(kStatusRefused);
-      files_[open_->name] = std::move(open_->data);
-      open_.reset();
+      keep_open_file();
       ++counters_.closes;
       FileReply r = done();
       r.delay_ms = faults.close_delay_ms;
@@ -76,6 +77,35 @@ FileReply FileStore::write_request(const uint8_t* p, int n) {
     default:
       return done(kStatusRefused);
   }
+}
+
+// The open file is kept under its name, in memory and in the directory.
+void FileStore::keep_open_file() {
+  Bytes& data = files_[open_->name];
+  data = std::move(open_->data);
+  if (!keep_dir_.empty() && !write_to_disk(open_->name, data)) ++disk_failures_;
+  open_.reset();
+}
+
+// Written beside the target and renamed over it, so a reader never sees half
+// a file; names that could leave the directory are not written.
+bool FileStore::write_to_disk(const std::string& name, const Bytes& data) const {
+  if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string::npos)
+    return false;
+  const std::filesystem::path target = std::filesystem::path(keep_dir_) / name;
+  const std::filesystem::path part = target.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+  }
+  std::error_code ec;
+  if (std::filesystem::file_size(part, ec) == data.size() && !ec) {
+    std::filesystem::rename(part, target, ec);
+    if (!ec) return true;
+  }
+  std::filesystem::remove(part, ec);
+  return false;
 }
 
 FileReply FileStore::block(const uint8_t* data, int count) {
@@ -116,7 +146,7 @@ std::string FileStore::line_sentence(const std::string& fields) {
     if (good) open_ = OpenWrite{rest, {}};
     if (good) ++counters_.opens;
   } else if (step == "6") {
-    good = open_.has_value();
+    good = open_.has_value() && open_->data.size() + rest.size() < kWrittenFileMax;
     if (good) {
       open_->data.insert(open_->data.end(), rest.begin(), rest.end());
       open_->data.push_back('\n');
@@ -124,8 +154,7 @@ std::string FileStore::line_sentence(const std::string& fields) {
     }
   } else if (step == "7") {
     good = open_.has_value();
-    if (good) files_[open_->name] = std::move(open_->data);
-    open_.reset();
+    if (good) keep_open_file();
     if (good) ++counters_.closes;
   } else {
     good = false;

@@ -6,11 +6,15 @@
 // datagrams of the program stream (serial number and running sequence number
 // checked) and the text lines of sentence 27 (the IMU units' transfer).
 //
-// The store only decides; SimUnit sends what a Reply asks for.
+// The store only decides; SimUnit sends what a Reply asks for. When given a
+// directory it also writes every kept file there under its unit name, so a
+// person or a script outside the simulator can look at what arrived.
 //
 // Kept true: a file being written holds at most kWrittenFileMax bytes (more
 // is refused); a datagram's declared length must match its size; a file is
-// only kept after its close, so a dropped transfer leaves nothing behind.
+// only kept after its close, so a dropped transfer leaves nothing behind; a
+// name from the tool reaches the disk only as a plain name inside the
+// directory (no separators, no leading dot), written whole or not at all.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "description.h"
 #include "records.h"
 
 namespace vorn::sim {
@@ -27,15 +32,6 @@ constexpr size_t kWrittenNameMax = 20;         // the unit's file names
 constexpr int kFileDatagramHeader = 16;        // "PQDVFILE", serial, length, sequence
 constexpr const char kFileDatagramMagic[] = "PQDVFILE";
 constexpr const char kInstalledProgramName[] = "run1.bex";
-
-// Switches of the write side, set by tests and the command line.
-struct FileStoreFaults {
-  int lose_ack_of_block = 0;  // the n-th data block is stored, its acknowledgement lost
-  int drop_block = 0;         // the n-th data block is lost on its way: no answer
-  int refuse_sub = -1;        // this 27 sub-code is refused (status 1); 26 refuses datagrams too
-  bool status_before_ack = false;  // a status message goes ahead of every block acknowledgement
-  int close_delay_ms = 0;          // the close is acknowledged this much later
-};
 
 struct FileCounters {
   int opens = 0;
@@ -72,6 +68,11 @@ class FileStore {
   bool writing() const { return open_.has_value(); }
   const FileCounters& counters() const { return counters_; }
 
+  // Kept files are also written into dir (empty: memory only).
+  void keep_in(const std::string& dir) { keep_dir_ = dir; }
+  // Files that could not be written into the directory.
+  int disk_failures() const { return disk_failures_; }
+
   FileStoreFaults faults;
 
  private:
@@ -80,6 +81,8 @@ class FileStore {
     Bytes data;
   };
   FileReply block(const uint8_t* data, int count);
+  void keep_open_file();
+  bool write_to_disk(const std::string& name, const Bytes& data) const;
   FileReply done(uint8_t status = 0) const { return FileReply{true, status, false, 0}; }
 
   std::optional<OpenWrite> open_;
@@ -88,6 +91,8 @@ class FileStore {
   std::optional<uint16_t> last_sequence_;
   FileCounters counters_;
   int blocks_seen_ = 0;  // data blocks of the open file that arrived, stored or not
+  std::string keep_dir_;
+  int disk_failures_ = 0;
 };
 
 }  // namespace vorn::sim

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "protocol/catalogue.h"
 
@@ -33,7 +34,24 @@ constexpr FaultOption kFaultOptions[] = {
     {"--bad-checksum-every", "bad_checksum_every"},
     {"--image-fault", "image"},
     {"--file-silence-after", "file_silence_after"},
+    {"--wrong-block", "wrong_block"},
+    {"--lose-ack", "lose_ack"},
+    {"--drop-block", "drop_block"},
+    {"--refuse-write", "refuse_write"},
+    {"--slow-close", "slow_close"},
 };
+
+// Command-line words without a value and the fault line each one makes.
+constexpr FaultOption kFaultFlags[] = {
+    {"--silent", "silence"},
+    {"--status-before-ack", "status_before_ack"},
+};
+
+const FaultOption* fault_flag(const std::string& word) {
+  for (const FaultOption& f : kFaultFlags)
+    if (word == f.option) return &f;
+  return nullptr;
+}
 
 std::optional<int> to_int(const std::string& s, int lo, int hi) {
   if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
@@ -63,6 +81,10 @@ std::optional<std::string> unit_option(const std::string& opt, const std::string
     u.parity = parity_code(value);
   } else if (opt == "--status-interval") {
     if (!(u.status_interval_ms = to_int(value, 0, kIntervalMaxMs))) return "bad interval: " + value;
+  } else if (opt == "--keep-files") {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(value, ec)) return "not a directory: " + value;
+    u.keep_dir = value;
   } else if (opt == "--restart-silence") {
     if (!(u.restart_silence_ms = to_int(value, 0, kIntervalMaxMs))) return "bad time: " + value;
   } else {
@@ -80,7 +102,10 @@ std::string usage_text() {
          "                [--silent] [--silent-command <code>[/<argument>]] [--drop-every <n>]\n"
          "                [--delay <ms>] [--refuse <code>|all] [--garbage <n>]\n"
          "                [--bad-checksum-every <n>] [--image-fault crc|marker|serial|short]\n"
-         "                [--file-silence-after <n>]  [--unit <file> ...] [--quiet]\n"
+         "                [--file-silence-after <n>] [--wrong-block <block>]\n"
+         "                [--keep-files <directory>] [--lose-ack <n>] [--drop-block <n>]\n"
+         "                [--refuse-write <sub-code>] [--status-before-ack] [--slow-close <ms>]\n"
+         "                [--unit <file> ...] [--quiet]\n"
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
 }
 
@@ -96,7 +121,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       o.quiet = true;
       continue;
     }
-    const bool flag = a == "--silent" || a == "--strict-line";
+    const FaultOption* flag_fault = fault_flag(a);
+    const bool flag = flag_fault != nullptr || a == "--strict-line";
     if (!flag && i + 1 >= args.size()) return "missing value after " + a;
     if (a == "--unit") {
       o.units.push_back({});
@@ -105,8 +131,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     }
     if (o.units.empty()) return a + " before the first --unit";
     UnitSetup& u = o.units.back();
-    if (a == "--silent")
-      u.faults.push_back({"silence"});
+    if (flag_fault != nullptr)
+      u.faults.push_back({flag_fault->fault});
     else if (a == "--strict-line")
       u.strict_line = true;
     else if (auto e = unit_option(a, args[++i], u))
@@ -125,6 +151,7 @@ std::optional<std::string> apply_setup(const UnitSetup& s, UnitDescription& d) {
   if (s.strict_line) d.strict_line = true;
   if (s.status_interval_ms) d.status_interval_ms = *s.status_interval_ms;
   if (s.restart_silence_ms) d.restart_silence_ms = *s.restart_silence_ms;
+  if (!s.keep_dir.empty()) d.keep_dir = s.keep_dir;
   for (const auto& words : s.faults)
     if (auto e = apply_fault(words, d.faults)) return e;
   return std::nullopt;

@@ -35,6 +35,7 @@ struct UnitSetup {
   std::optional<int> status_interval_ms;
   std::optional<int> restart_silence_ms;
   std::vector<std::vector<std::string>> faults;  // words of "fault" lines
+  std::string keep_dir;                          // --keep-files
 };
 
 struct Options {

@@ -125,6 +125,8 @@ SimUnit::SimUnit(UnitDescription description, Clock& clock)
       baud_(d_.baud),
       random_state_(d_.serial) {
   if (d_.unit_time) clock_offset_s_ = *d_.unit_time - clock.calendar_seconds();
+  store_.faults = d_.faults.file;
+  store_.keep_in(d_.keep_dir);
   for (int b = 0; b < kEventBlocks; ++b) {
     events_[b] = d_.events[b];
     std::stable_sort(events_[b].begin(), events_[b].end(),

@@ -49,7 +49,7 @@ int clear_writing_state(App& app, int wait_s) {
 bool send_block(App& app, const uint8_t* data, int count) {
   for (int i = 0; i < kBlockTries; ++i) {
     CommandFrame f = file_block_frame(kFileDataBlockAlt, data, count);
-    const int result = file_block_request(app, f, kBlockWaitS);
+    const int result = file_request_quick(app, f, kBlockWaitS);
     if (result == 0) return true;
     if (result == -3) return false;
   }

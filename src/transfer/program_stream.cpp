@@ -98,7 +98,7 @@ bool save_and_install(App& app, int64_t size) {
   if (file_request(app, close, -2) != 0) return false;
   console_print(app.con, "\n - rename file in MRU");
   CommandFrame install = file_install_frame(static_cast<uint32_t>(size));
-  return file_request(app, install, kInstallWaitS) == 0;
+  return file_request_quick(app, install, kInstallWaitS) == 0;
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ int send_program_udp(App& app, int big_blocks) {
   PollLimitRestore restore(app.rx);
   console_print(app.con, "\n - open file  Mru:%s", kProgramUnitName);
   CommandFrame open = file_open_frame(kProgramUnitName);
-  if (file_request(app, open, kOpenWaitS) != 0) {
+  if (file_request_quick(app, open, kOpenWaitS) != 0) {
     console_print(app.con, "\n no ack from MRU");
     return stream_failure(app);
   }

@@ -64,7 +64,7 @@ bool await_first_byte(App& app, int ms) {
   return true;
 }
 
-int file_block_request(App& app, CommandFrame& frame, int wait_s) {
+int file_request_quick(App& app, CommandFrame& frame, int wait_s) {
   send_frame(*app.link, frame);
   if (!await_first_byte(app, wait_s * 1000)) return -1;
   return file_request(app, frame, -1);

@@ -59,8 +59,8 @@ constexpr int kQuickPolls = 20000;
 bool await_first_byte(App& app, int ms);
 
 // Sends a file frame and takes its answer with a quick first-byte wait of
-// at most wait_s seconds; results as file_request.
-int file_block_request(App& app, CommandFrame& frame, int wait_s);
+// at most wait_s seconds (no 10 ms rounds); results as file_request.
+int file_request_quick(App& app, CommandFrame& frame, int wait_s);
 
 // The size line, the dash line and the marks that run over it.
 class Progress {
