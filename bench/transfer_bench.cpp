@@ -5,8 +5,10 @@
 //
 // Reported beside the time: over UDP the protocol's own bound (the prescribed
 // pauses plus one block round trip per block, measured with a bare stream of
-// blocks) and the ratio to it, also for the blocks alone; over the terminal
-// the line rate's time for the bytes and the ratio to it.
+// blocks) and the ratio to it, also for the blocks alone; over the terminal,
+// paced by the simulator as a real line would be, the line time of the
+// file's bytes and of every byte that crossed the line (frames and
+// acknowledgements), and the ratios to both.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -32,7 +34,7 @@ namespace {
 
 constexpr int64_t kFileBytes = 2 << 20;
 constexpr int kLineBaud = 921600;
-constexpr int kBitsPerByte = 10;  // start, eight data, stop
+constexpr int kBitsPerByte = 11;  // start, eight data, two stop: the tool's framing
 constexpr int kCom = 7;
 constexpr int kOutputSwitches = 3;
 constexpr int kSettlePauseMs = 3;  // the transfer's pause after its second output switch
@@ -66,6 +68,7 @@ struct Rig {
     d.status_interval_ms = 0;
     for (sim::Channel& ch : d.channels) ch.interval_ms = 0;
     d.baud = kLineBaud;
+    d.paced_line = true;  // the terminal carries bytes no faster than the line would
     app_reset(app, clock, frontend);
     app.con.on_script_end = [] { throw ProgramExit{0}; };
     if (udp) {
@@ -165,15 +168,23 @@ BENCHMARK(BM_ProgramOverUdp)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTi
 
 void BM_FileOverSerial921600(benchmark::State& state) {
   Rig rig(false);
+  const sim::PtyPort& line = *rig.server.pty(0);
+  const uint64_t before = line.bytes_in() + line.bytes_out();
   for (auto _ : state) {
     if (send_file_to_unit(rig.app, kProgram, "run1.bex") != kTransferDone)
       state.SkipWithError("transfer failed");
   }
-  const double line_s =
-      static_cast<double>(kFileBytes) * kBitsPerByte / static_cast<double>(kLineBaud);
+  const double n = static_cast<double>(state.iterations());
+  const double byte_s = static_cast<double>(kBitsPerByte) / kLineBaud;
+  const double line_s = static_cast<double>(kFileBytes) * byte_s;
+  const double wire_bytes = static_cast<double>(line.bytes_in() + line.bytes_out() - before) / n;
   state.counters["line_rate_s"] = line_s;
+  state.counters["wire_s"] = wire_bytes * byte_s;
   state.counters["ratio"] = benchmark::Counter(
       state.iterations() * line_s, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ratio_to_wire"] =
+      benchmark::Counter(state.iterations() * wire_bytes * byte_s,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 BENCHMARK(BM_FileOverSerial921600)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

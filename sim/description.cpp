@@ -310,7 +310,7 @@ Error k_channel(const Line& l, Ctx& c) {
   return {};
 }
 
-// serial_line <baud> <none|odd|even> [strict]
+// serial_line <baud> <none|odd|even> [strict] [paced]
 Error k_serial_line(const Line& l, Ctx& c) {
   int64_t baud = 0;
   if (Error e = int_at(l, 1, 1200, 921600, baud)) return e;
@@ -321,7 +321,14 @@ Error k_serial_line(const Line& l, Ctx& c) {
   if (parity < 0) return fail("parity is none, odd or even: " + l.words[2]);
   c.d.baud = static_cast<int>(baud);
   c.d.parity = parity;
-  c.d.strict_line = l.words.size() > 3 && l.words[3] == "strict";
+  for (size_t i = 3; i < l.words.size(); ++i) {
+    if (l.words[i] == "strict")
+      c.d.strict_line = true;
+    else if (l.words[i] == "paced")
+      c.d.paced_line = true;
+    else
+      return fail("serial_line ends in strict and/or paced: " + l.words[i]);
+  }
   return {};
 }
 

@@ -178,6 +178,7 @@ struct UnitDescription {
   int baud = 57600;
   int parity = 0;              // 0 none, 1 odd, 2 even
   bool strict_line = false;    // on a pseudo-terminal: silent unless the line is baud/parity
+  bool paced_line = false;     // on a pseudo-terminal: bytes take their line time
   bool binary_gate = true;     // binary commands wait for "$PQDV,88"
   int status_interval_ms = 0;  // unasked status messages; 0: none
   int restart_silence_ms = 5000;

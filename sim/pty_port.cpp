@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,15 @@ int baud_of(speed_t speed) {
   for (const Rate& r : kRates)
     if (r.speed == speed) return r.baud;
   return 0;
+}
+
+constexpr int kPacedReadChunk = 4096;  // one read of a paced port
+constexpr int kPacedReadsMax = 64;     // reads of one receive, so a flood cannot hold the loop
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -95,13 +106,59 @@ std::optional<std::string> PtyPort::open(const std::string& link_path, int baud)
 
 int PtyPort::receive(uint8_t* buffer, int capacity) {
   if (master_ < 0 || capacity <= 0) return 0;
-  const ssize_t n = ::read(master_, buffer, static_cast<size_t>(capacity));
-  return n > 0 ? static_cast<int>(n) : 0;
+  if (!paced_) {
+    const ssize_t n = ::read(master_, buffer, static_cast<size_t>(capacity));
+    if (n <= 0) return 0;
+    bytes_in_ += static_cast<uint64_t>(n);
+    return static_cast<int>(n);
+  }
+  inbound_.set_byte_ns(byte_ns());
+  uint8_t chunk[kPacedReadChunk];
+  for (int i = 0; i < kPacedReadsMax; ++i) {
+    const ssize_t n = ::read(master_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    inbound_.put(chunk, static_cast<int>(n), now_ns());
+  }
+  const int n = inbound_.take(buffer, capacity, now_ns());
+  bytes_in_ += static_cast<uint64_t>(n);
+  return n;
 }
 
 bool PtyPort::send(const uint8_t* data, int length) {
   if (master_ < 0) return false;
-  return ::write(master_, data, static_cast<size_t>(length)) == length;
+  if (!paced_) {
+    const bool whole = ::write(master_, data, static_cast<size_t>(length)) == length;
+    if (whole) bytes_out_ += static_cast<uint64_t>(length);
+    return whole;
+  }
+  outbound_.set_byte_ns(byte_ns());
+  const bool whole = outbound_.put(data, length, now_ns()) == length;
+  flush();
+  return whole;
+}
+
+void PtyPort::flush() {
+  uint8_t chunk[kPacedReadChunk];
+  for (int n; master_ >= 0 && (n = outbound_.take(chunk, sizeof chunk, now_ns())) > 0;) {
+    if (::write(master_, chunk, static_cast<size_t>(n)) != n) break;
+    bytes_out_ += static_cast<uint64_t>(n);
+  }
+}
+
+int64_t PtyPort::due_in_ns() const {
+  const int64_t now = now_ns();
+  const int64_t in = inbound_.due_in_ns(now);
+  const int64_t out = outbound_.due_in_ns(now);
+  if (in < 0) return out;
+  if (out < 0) return in;
+  return std::min(in, out);
+}
+
+int64_t PtyPort::byte_ns() {
+  termios tio{};
+  if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) return 0;
+  const bool parity = (tio.c_cflag & PARENB) || (tio.c_iflag & INPCK);
+  return byte_time_ns(baud_of(::cfgetospeed(&tio)), parity, (tio.c_cflag & CSTOPB) ? 2 : 1);
 }
 
 std::optional<LineSettings> PtyPort::line() {

@@ -7,6 +7,12 @@
 // own rate. The symlink is removed again when the port closes, if it still
 // points at this terminal.
 //
+// Paced, the port carries bytes no faster than a real line at the speed,
+// parity and stop bits the tool set: what the tool writes reaches the unit
+// byte by byte in its line time, and so does what the unit sends. The server
+// calls flush() and waits no longer than due_in_ns() while bytes are on
+// their way.
+//
 // Invariants: master and slave are both open or both -1; writes never block
 // (what the terminal cannot take is dropped, as on a line nobody reads).
 #pragma once
@@ -14,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "line_pacer.h"
 #include "port.h"
 
 namespace vorn::sim {
@@ -36,8 +43,24 @@ class PtyPort final : public SimPort {
   bool send(const uint8_t* data, int length) override;
   std::optional<LineSettings> line() override;
 
+  void set_paced(bool paced) { paced_ = paced; }
+  // Writes what the unit sent whose line time has passed.
+  void flush();
+  // Nanoseconds until the next paced byte is due either way; -1 when none.
+  int64_t due_in_ns() const;
+  // Bytes that crossed the line each way since the port opened.
+  uint64_t bytes_in() const { return bytes_in_; }
+  uint64_t bytes_out() const { return bytes_out_; }
+
  private:
   void close_all();
+  // The line's byte time as the tool set the terminal now.
+  int64_t byte_ns();
+  bool paced_ = false;
+  LinePacer inbound_;
+  LinePacer outbound_;
+  uint64_t bytes_in_ = 0;
+  uint64_t bytes_out_ = 0;
   int master_ = -1;
   int slave_ = -1;
   std::string device_;

@@ -8,6 +8,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr int kLoopWaitMaxMs = 50;  // a pass at least this often, whatever is due
 constexpr int kDatagramsPerPass = 64;
 constexpr int kPollFdsMax = 64;
+constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kNsPerSecond = 1000000000;
+constexpr int64_t kPacedSpinNs = 300000;  // well above a loaded machine's wake-up delay
 
 // Command-line words that take a value and the fault line each one makes.
 struct FaultOption {
@@ -97,7 +101,7 @@ std::optional<std::string> unit_option(const std::string& opt, const std::string
 
 std::string usage_text() {
   return "usage: vorn-sim --unit <description file> [--udp <address>:<port>] [--pty <symlink>]\n"
-         "                [--baud <rate>] [--parity none|odd|even] [--strict-line]\n"
+         "                [--baud <rate>] [--parity none|odd|even] [--strict-line] [--paced-line]\n"
          "                [--status-interval <ms>] [--restart-silence <ms>]\n"
          "                [--silent] [--silent-command <code>[/<argument>]] [--drop-every <n>]\n"
          "                [--delay <ms>] [--refuse <code>|all] [--garbage <n>]\n"
@@ -122,7 +126,7 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       continue;
     }
     const FaultOption* flag_fault = fault_flag(a);
-    const bool flag = flag_fault != nullptr || a == "--strict-line";
+    const bool flag = flag_fault != nullptr || a == "--strict-line" || a == "--paced-line";
     if (!flag && i + 1 >= args.size()) return "missing value after " + a;
     if (a == "--unit") {
       o.units.push_back({});
@@ -135,6 +139,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       u.faults.push_back({flag_fault->fault});
     else if (a == "--strict-line")
       u.strict_line = true;
+    else if (a == "--paced-line")
+      u.paced_line = true;
     else if (auto e = unit_option(a, args[++i], u))
       return e;
   }
@@ -149,6 +155,7 @@ std::optional<std::string> apply_setup(const UnitSetup& s, UnitDescription& d) {
   if (s.baud) d.baud = *s.baud;
   if (s.parity) d.parity = *s.parity;
   if (s.strict_line) d.strict_line = true;
+  if (s.paced_line) d.paced_line = true;
   if (s.status_interval_ms) d.status_interval_ms = *s.status_interval_ms;
   if (s.restart_silence_ms) d.restart_silence_ms = *s.restart_silence_ms;
   if (!s.keep_dir.empty()) d.keep_dir = s.keep_dir;
@@ -176,6 +183,7 @@ std::optional<std::string> Server::add_unit(UnitDescription d, const std::string
                                             const std::string& pty) {
   Entry e;
   const int baud = d.baud;
+  const bool paced = d.paced_line;
   const uint32_t serial = d.serial;
   e.unit = std::make_unique<SimUnit>(std::move(d), clock_);
   if (!udp.empty()) {
@@ -189,6 +197,7 @@ std::optional<std::string> Server::add_unit(UnitDescription d, const std::string
   if (!pty.empty()) {
     e.pty = std::make_unique<PtyPort>();
     if (auto err = e.pty->open(pty, baud)) return err;
+    e.pty->set_paced(paced);
     e.unit->attach(*e.pty);
   }
   e.unit->on_log = [this, serial](const std::string& line) {
@@ -244,6 +253,17 @@ void Server::take_datagrams(Entry& e) {
   }
 }
 
+// A paced line's next byte is due within microseconds; a poll timer wakes
+// some tens of microseconds late, so the last stretch before a due byte is
+// spent polling without a wait, as a UART keeps time to the bit.
+int64_t Server::paced_wait_ns(int64_t wait_ns) const {
+  for (const Entry& e : entries_) {
+    const int64_t due = e.pty ? e.pty->due_in_ns() : -1;
+    if (due >= 0) wait_ns = std::min(wait_ns, std::max<int64_t>(0, due - kPacedSpinNs));
+  }
+  return wait_ns;
+}
+
 bool Server::step(int wait_ms) {
   pollfd fds[kPollFdsMax];
   nfds_t count = 0;
@@ -252,13 +272,17 @@ bool Server::step(int wait_ms) {
     if (e.pty && count < kPollFdsMax) fds[count++] = {e.pty->fd(), POLLIN, 0};
     wait_ms = e.unit->due_in_ms(wait_ms);
   }
+  const int64_t wait_ns = paced_wait_ns(int64_t{wait_ms} * kNsPerMs);
   const nfds_t stop_index = count;
   if (stop_fd_ >= 0) fds[count++] = {stop_fd_, POLLIN, 0};
-  ::poll(fds, count, wait_ms);
+  const timespec wait{static_cast<time_t>(wait_ns / kNsPerSecond),
+                      static_cast<long>(wait_ns % kNsPerSecond)};
+  ::ppoll(fds, count, &wait, nullptr);
   if (stop_fd_ >= 0 && (fds[stop_index].revents & POLLIN)) return false;
   for (Entry& e : entries_) {
     take_datagrams(e);
     e.unit->tick();
+    if (e.pty) e.pty->flush();
   }
   return true;
 }

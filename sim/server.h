@@ -32,6 +32,7 @@ struct UnitSetup {
   std::optional<int> baud;
   std::optional<int> parity;
   bool strict_line = false;
+  bool paced_line = false;
   std::optional<int> status_interval_ms;
   std::optional<int> restart_silence_ms;
   std::vector<std::vector<std::string>> faults;  // words of "fault" lines
@@ -92,6 +93,7 @@ class Server {
   void take_datagrams(Entry& e);
   void share_discovery(const Entry& from, const uint8_t* data, int length);
   void move_address(Entry& e, int aux_address);
+  int64_t paced_wait_ns(int64_t wait_ns) const;
 
   Clock& clock_;
   std::vector<Entry> entries_;

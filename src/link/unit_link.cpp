@@ -17,7 +17,7 @@ int SerialChannel::read_byte() {
   for (int poll = 0; poll < kSerialReadWaitPolls; ++poll) {
     if (serial_available(link_.serial, link_.serial_slot) != 0)
       return serial_read_byte(link_.serial, link_.serial_slot);
-    pause_ms(link_, 1);
+    pause_for_input(link_, 1);
   }
   return -1;
 }
@@ -37,6 +37,13 @@ void SerialChannel::close() { serial_close(link_.serial, link_.serial_slot); }
 
 void SerialChannel::set_gather_mode(int mode) {
   serial_set_gather_mode(link_.serial, link_.serial_slot, mode);
+}
+
+int SerialChannel::input_fds(int* fds, int capacity) {
+  const int fd = serial_fd(link_.serial, link_.serial_slot);
+  if (fd < 0 || capacity < 1) return 0;
+  fds[0] = fd;
+  return 1;
 }
 
 // UDP -----------------------------------------------------------------------
@@ -94,6 +101,15 @@ void UdpChannel::close() {
 
 void UdpChannel::set_gather_mode(int mode) { gather_mode = mode; }
 
+int UdpChannel::input_fds(int* fds, int capacity) {
+  int n = 0;
+  for (const int endpoint : {kUdpLinkEndpoint, kUdpDataEndpoint}) {
+    const int socket = link_.udp.endpoints[endpoint].socket;
+    if (socket >= 0 && n < capacity) fds[n++] = socket;
+  }
+  return n;
+}
+
 // The link ----------------------------------------------------------------
 
 int pause_ms(UnitLink& link, int ms) {
@@ -102,6 +118,16 @@ int pause_ms(UnitLink& link, int ms) {
     link.pause_hook(ms);
   else
     link.clock->sleep_ms(ms);
+  return ms;
+}
+
+int pause_for_input(UnitLink& link, int ms) {
+  constexpr int kFdsMax = 2;  // UDP endpoints 1 and 2
+  int fds[kFdsMax];
+  const int count = ms > 0 ? link.channel->input_fds(fds, kFdsMax) : 0;
+  if (count == 0) return pause_ms(link, ms);
+  if (link.pause_hook) link.pause_hook(0);  // the screen stays presented
+  link.clock->wait_input(fds, count, ms);
   return ms;
 }
 

@@ -53,6 +53,13 @@ class LinkChannel {
   virtual void purge() = 0;
   virtual void close() = 0;
   virtual void set_gather_mode(int mode) = 0;
+  // Descriptors that become readable when input arrives, at most capacity;
+  // 0 for channels without any (input then shows only after a pause).
+  virtual int input_fds(int* fds, int capacity) {
+    (void)fds;
+    (void)capacity;
+    return 0;
+  }
 };
 
 // Serial slot 0 of the link's serial layer.
@@ -67,6 +74,7 @@ class SerialChannel final : public LinkChannel {
   void purge() override;
   void close() override;
   void set_gather_mode(int mode) override;
+  int input_fds(int* fds, int capacity) override;
 
  private:
   UnitLink& link_;
@@ -84,6 +92,7 @@ class UdpChannel final : public LinkChannel {
   void purge() override;
   void close() override;
   void set_gather_mode(int mode) override;
+  int input_fds(int* fds, int capacity) override;
 
   uint8_t rx_buffer[kUdpRxBufferSize] = {};  // the last datagram taken for the link
   int rx_count = 0;
@@ -116,6 +125,9 @@ struct UnitLink {
 
 // Sleeps ms milliseconds through the pause hook or the clock; negative answers 0.
 int pause_ms(UnitLink& link, int ms);
+// As pause_ms, but on the real clock the pause ends as soon as the link has
+// input: for waits on an answer, which the next check then finds.
+int pause_for_input(UnitLink& link, int ms);
 
 // A port above 5000 switches to UDP and answers 1 (the endpoint is opened by
 // the contact); otherwise opens or reconfigures serial slot 0 (1 or 0).

@@ -1,6 +1,8 @@
 // The real clock of the program (see clock.h).
 #include "platform/clock.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <thread>
 
@@ -19,6 +21,15 @@ int64_t SystemClock::calendar_seconds() const {
 void SystemClock::sleep_ms(int ms) {
   if (ms <= 0) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SystemClock::wait_input(const int* fds, int count, int ms) {
+  constexpr int kFdsMax = 4;  // a link listens on at most two sockets
+  if (ms <= 0) return;
+  if (count <= 0 || count > kFdsMax) return sleep_ms(ms);
+  pollfd polled[kFdsMax];
+  for (int i = 0; i < count; ++i) polled[i] = {fds[i], POLLIN, 0};
+  ::poll(polled, static_cast<nfds_t>(count), ms);
 }
 
 }  // namespace vorn

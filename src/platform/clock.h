@@ -16,6 +16,14 @@ class Clock {
   virtual int64_t calendar_seconds() const = 0;
   // Sleeps (or, virtually, advances) the given milliseconds; ms <= 0 returns at once.
   virtual void sleep_ms(int ms) = 0;
+  // Sleeps as sleep_ms does; the real clock returns early once one of the
+  // count descriptors has input to read, so a wait for an answer ends when
+  // the answer is there instead of at the end of its pause.
+  virtual void wait_input(const int* fds, int count, int ms) {
+    (void)fds;
+    (void)count;
+    sleep_ms(ms);
+  }
 };
 
 // The real clock: steady_clock, system_clock and nanosleep.
@@ -24,6 +32,7 @@ class SystemClock final : public Clock {
   int64_t monotonic_ms() const override;
   int64_t calendar_seconds() const override;
   void sleep_ms(int ms) override;
+  void wait_input(const int* fds, int count, int ms) override;
 };
 
 // A clock for tests: sleeping advances time at once. The calendar follows the

@@ -211,6 +211,8 @@ int serial_available(SerialLayer& s, int slot) {
   return serial_pending(s, slot);
 }
 
+int serial_fd(const SerialLayer& s, int slot) { return valid_slot(slot) ? s.slots[slot].fd : -1; }
+
 int serial_read_byte(SerialLayer& s, int slot) {
   SerialPort* p = open_slot(s, slot);
   if (!p) return -1;

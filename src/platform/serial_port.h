@@ -74,6 +74,8 @@ int serial_close(SerialLayer& s, int slot);
 void serial_purge(SerialLayer& s, int slot);
 int serial_pending(SerialLayer& s, int slot);
 int serial_available(SerialLayer& s, int slot);
+// The open device of a slot, or -1: for waiting on input.
+int serial_fd(const SerialLayer& s, int slot);
 int serial_read_byte(SerialLayer& s, int slot);
 int serial_write_byte(SerialLayer& s, int byte, int slot);
 int serial_write(SerialLayer& s, const uint8_t* data, int length, int slot);

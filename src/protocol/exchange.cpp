@@ -14,11 +14,12 @@ namespace {
 
 using namespace cat;
 
-// Waits up to rounds pauses of 10 ms for the first byte of an answer.
+// Waits up to rounds pauses of 10 ms for the first byte of an answer; a
+// pause ends early when input arrives.
 void wait_first_byte(UnitLink& link, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     if (link_available(link) != 0) return;
-    pause_ms(link, kFirstBytePauseMs);
+    pause_for_input(link, kFirstBytePauseMs);
   }
 }
 

@@ -285,7 +285,7 @@ int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame) {
     control = kRxFromLink;
     if (completes(result)) return result;
     if (result == kRxNoByte) {
-      pause_ms(link, 1);
+      pause_for_input(link, 1);
       if (++empty_polls >= rx.poll_limit) return kRxTimeout;
     } else if (++consumed >= kFlowCheckInterval) {
       consumed = 0;

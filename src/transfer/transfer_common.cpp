@@ -59,7 +59,7 @@ bool await_first_byte(App& app, int ms) {
   const int64_t end = link.clock->monotonic_ms() + ms;
   while (link_available(link) == 0) {
     if (link.clock->monotonic_ms() >= end) return false;
-    pause_ms(link, 1);
+    pause_for_input(link, 1);
   }
   return true;
 }

@@ -50,10 +50,11 @@ CommandFrame file_install_frame(uint32_t length);
 // 0 acknowledged, -3 refused, -1 nothing, 2 only other frames.
 int file_request(App& app, CommandFrame& frame, int wait_s);
 
-// Polls of the link before the first pause of a block's wait: an answer on
-// a fast link comes within a fraction of a millisecond, and the shortest
-// pause is a whole one. Counted, not timed, so a virtual clock cannot stall it.
-constexpr int kQuickPolls = 20000;
+// Polls of the link before the first pause of a block's wait: an answer over
+// UDP loopback comes within some tens of microseconds, sooner than a pause
+// that ends on input wakes up; slower answers end the pause when they come.
+// Counted, not timed, so a virtual clock cannot stall it.
+constexpr int kQuickPolls = 200;
 
 // Waits until the link has a byte or ms have passed; true when one came.
 bool await_first_byte(App& app, int ms);

@@ -177,6 +177,28 @@ TEST_F(SerialPty, ReadByteOnASilentPortGivesUpInTime) {
   EXPECT_EQ(clock.monotonic_ms(), kSerialReadWaitPolls);
 }
 
+// On the real clock a pause for input ends when input is there instead of
+// sleeping its whole time (the bound below is far from both the pause and
+// any machine's wake-up delay); the virtual clock above sleeps it out.
+TEST_F(SerialPty, PauseForInputEndsWhenInputArrivesOnTheRealClock) {
+  SystemClock real;
+  UnitLink real_link{real};
+  ASSERT_EQ(link_open(real_link, 96, 0, kPort), 1);
+  constexpr int kPauseMs = 20000;
+  constexpr auto kFarBelowThePause = std::chrono::milliseconds(kPauseMs / 4);
+  std::thread device([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    device_writes({0x5A});
+  });
+  const auto start = std::chrono::steady_clock::now();
+  pause_for_input(real_link, kPauseMs);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  device.join();
+  EXPECT_LT(spent, kFarBelowThePause);
+  EXPECT_EQ(link_read_byte(real_link), 0x5A);
+  real_link.channel->close();
+}
+
 TEST_F(SerialPty, GatherModes) {
   ASSERT_EQ(link_open(link, 96, 0, kPort), 1);
   EXPECT_EQ(serial().slots[0].gather_mode, kGatherDirect);
