@@ -9,21 +9,10 @@
 set -u
 bin=$1
 src=$2
-work=$(mktemp -d)
-sim_pid=
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-mkdir -p share
-export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
-
-"$bin/vorn-sim" --unit "$src/sim/units/current.unit" --udp 127.0.0.1:0 --quiet > sim.out &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^udp ' sim.out && break
-  sleep 0.1
-done
-port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
-[ -n "$port" ] || { echo "vorn-sim did not start"; cat sim.out; exit 1; }
+lib="$(dirname "$0")/../lib"
+. "$lib/scratch.sh"
+. "$lib/sim_free_port.sh"
+start_sim "$bin/vorn-sim" "$src/sim/units/current.unit"
 
 cat > keys.txt <<'KEYS'
 <wait 2500>

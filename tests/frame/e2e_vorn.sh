@@ -4,11 +4,7 @@
 # Checks the exit code and the screen dumps.
 set -u
 vorn=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-mkdir -p share
-export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+. "$(dirname "$0")/../lib/scratch.sh"
 printf '# unit configuration\r\nT051008\r\n\r\nCHANNEL 1 UDP\r\n' > tmp.cfu
 cat > keys.txt <<'KEYS'
 -1

@@ -2,16 +2,7 @@
 # environment, and vorn-sim playing one unit on a loopback address of its
 # own (vorn keeps port 7550). Expects $vorn, $sim and $units to be set;
 # sets $work, $sim_pid and $address, and stops the simulator on exit.
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-mkdir -p share
-export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+. "$(dirname "$0")/../lib/scratch.sh"
 
 # Tries a few loopback addresses in case another test holds one.
 address=

@@ -12,33 +12,18 @@
 set -u
 bin=$1
 src=$2
-work=$(mktemp -d)
-sim_pid=
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-mkdir -p share
-export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
+lib="$(dirname "$0")/../lib"
+. "$lib/scratch.sh"
+. "$lib/sim_free_port.sh"
 fail=0
 
-# Starts vorn-sim keeping files in $1 with the further options given; sets $port.
-start_sim() {
+# Starts the unit keeping its files in $1, with the further options given.
+start_unit() {
   keep=$1
   shift
   mkdir -p "$keep"
-  "$bin/vorn-sim" --unit "$src/sim/units/current.unit" --udp 127.0.0.1:0 --quiet \
-    --restart-silence 300 --keep-files "$keep" "$@" > sim.out &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^udp ' sim.out && break
-    sleep 0.1
-  done
-  port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
-  [ -n "$port" ] || { echo "vorn-sim did not start"; cat sim.out; exit 1; }
-}
-stop_sim() {
-  kill "$sim_pid"
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
+  start_sim "$bin/vorn-sim" "$src/sim/units/current.unit" --restart-silence 300 \
+    --keep-files "$keep" "$@"
 }
 # Runs vorn with the key file $1, dumps into $2.
 run_vorn() {
@@ -64,7 +49,7 @@ LC_ALL=C awk 'BEGIN { for (i = 0; i < 5000; i++) printf "%c", (i * 7 + int(i / 2
   > prog.bex
 printf 'info serial 0123\n1.0 2.0 3.0\n' > mruxxx.par
 
-start_sim unit
+start_unit unit
 cat > keys1.txt <<'KEYS'
 <wait 2500>
 P
@@ -100,7 +85,7 @@ check screen1.txt "copy file to mru"
 check screen1.txt " - restart ? No"
 ls unit/*.part > /dev/null 2>&1 && { echo "a partial file was left"; fail=1; }
 
-start_sim unit2 --refuse-write 26
+start_unit unit2 --refuse-write 26
 cat > keys2.txt <<'KEYS'
 <wait 2500>
 P
