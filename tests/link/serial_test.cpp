@@ -199,6 +199,22 @@ TEST_F(SerialPty, PauseForInputEndsWhenInputArrivesOnTheRealClock) {
   real_link.channel->close();
 }
 
+// A terminal whose other side is gone reports itself at once, every time: the
+// pause is slept out, so the bounded waits built on it keep their length.
+TEST_F(SerialPty, PauseForInputSleepsOutItsTimeWhenTheDeviceIsGone) {
+  SystemClock real;
+  UnitLink real_link{real};
+  ASSERT_EQ(link_open(real_link, 96, 0, kPort), 1);
+  ::close(master_);
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);  // for TearDown
+  constexpr int kPauseMs = 100;
+  constexpr auto kAtLeast = std::chrono::milliseconds(kPauseMs - 10);  // clock steps
+  const auto start = std::chrono::steady_clock::now();
+  pause_for_input(real_link, kPauseMs);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kAtLeast);
+  real_link.channel->close();
+}
+
 TEST_F(SerialPty, GatherModes) {
   ASSERT_EQ(link_open(link, 96, 0, kPort), 1);
   EXPECT_EQ(serial().slots[0].gather_mode, kGatherDirect);
