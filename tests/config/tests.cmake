@@ -4,8 +4,5 @@ if(TARGET test_config)
   target_link_libraries(test_config PRIVATE vorn_sim)
   add_dependencies(test_config vorn vorn-sim)
 endif()
-add_test(NAME vorn_config_end_to_end
-         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/e2e_config.sh ${CMAKE_BINARY_DIR}/bin
-                 ${PROJECT_SOURCE_DIR})
-set_tests_properties(vorn_config_end_to_end PROPERTIES
-  ENVIRONMENT "VORN_NET_LOOPBACK_ONLY=1;SDL_VIDEODRIVER=dummy" TIMEOUT 120)
+vorn_script_test(vorn_config_end_to_end ${CMAKE_CURRENT_LIST_DIR}/e2e_config.sh
+                 ${CMAKE_BINARY_DIR}/bin ${PROJECT_SOURCE_DIR})

@@ -4,8 +4,6 @@ if(TARGET test_status)
   target_link_libraries(test_status PRIVATE vorn_sim)
   add_dependencies(test_status vorn vorn-sim)
 endif()
-add_test(NAME vorn_status_end_to_end
-         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/e2e_status.sh ${CMAKE_BINARY_DIR}/bin/vorn
-                 ${CMAKE_BINARY_DIR}/bin/vorn-sim ${PROJECT_SOURCE_DIR}/sim/units)
-set_tests_properties(vorn_status_end_to_end PROPERTIES
-  ENVIRONMENT "VORN_NET_LOOPBACK_ONLY=1;SDL_VIDEODRIVER=dummy" TIMEOUT 120)
+vorn_script_test(vorn_status_end_to_end ${CMAKE_CURRENT_LIST_DIR}/e2e_status.sh
+                 ${CMAKE_BINARY_DIR}/bin/vorn ${CMAKE_BINARY_DIR}/bin/vorn-sim
+                 ${PROJECT_SOURCE_DIR}/sim/units)

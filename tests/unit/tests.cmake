@@ -5,8 +5,6 @@ if(TARGET test_unit)
   target_link_libraries(test_unit PRIVATE vorn_sim)
   add_dependencies(test_unit vorn vorn-sim)
 endif()
-add_test(NAME vorn_info_panel_end_to_end
-         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/e2e_info.sh ${CMAKE_BINARY_DIR}/bin/vorn
-                 ${CMAKE_BINARY_DIR}/bin/vorn-sim ${PROJECT_SOURCE_DIR}/sim/units)
-set_tests_properties(vorn_info_panel_end_to_end PROPERTIES
-  ENVIRONMENT "VORN_NET_LOOPBACK_ONLY=1;SDL_VIDEODRIVER=dummy" TIMEOUT 120)
+vorn_script_test(vorn_info_panel_end_to_end ${CMAKE_CURRENT_LIST_DIR}/e2e_info.sh
+                 ${CMAKE_BINARY_DIR}/bin/vorn ${CMAKE_BINARY_DIR}/bin/vorn-sim
+                 ${PROJECT_SOURCE_DIR}/sim/units)
