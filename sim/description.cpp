@@ -15,6 +15,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/serial_port.h"
+
 namespace vorn::sim {
 namespace {
 
@@ -436,9 +438,8 @@ int value_type_bytes(int type) {
 }
 
 bool is_unit_baud(int baud) {
-  constexpr int kRates[] = {1200,  2400,   4800,   9600,   19200, 38400,
-                            57600, 115200, 230400, 460800, 921600};
-  return std::find(std::begin(kRates), std::end(kRates), baud) != std::end(kRates);
+  unsigned code = 0;
+  return serial_speed_code(baud, code);
 }
 
 int parity_code(const std::string& name) {

@@ -13,30 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/serial_port.h"
+
 namespace vorn::sim {
 namespace {
 
-struct Rate {
-  int baud;
-  speed_t speed;
-};
-
-constexpr Rate kRates[] = {
-    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-    {230400, B230400}, {460800, B460800}, {921600, B921600},
-};
-
+// The unit's own rate; a rate outside the table leaves the terminal at 9600.
 speed_t speed_of(int baud) {
-  for (const Rate& r : kRates)
-    if (r.baud == baud) return r.speed;
-  return B9600;
-}
-
-int baud_of(speed_t speed) {
-  for (const Rate& r : kRates)
-    if (r.speed == speed) return r.baud;
-  return 0;
+  unsigned code = B9600;
+  serial_speed_code(baud, code);
+  return code;
 }
 
 constexpr int kPacedReadChunk = 4096;  // one read of a paced port
@@ -158,14 +144,15 @@ int64_t PtyPort::byte_ns() {
   termios tio{};
   if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) return 0;
   const bool parity = (tio.c_cflag & PARENB) || (tio.c_iflag & INPCK);
-  return byte_time_ns(baud_of(::cfgetospeed(&tio)), parity, (tio.c_cflag & CSTOPB) ? 2 : 1);
+  return byte_time_ns(serial_rate_of_code(::cfgetospeed(&tio)), parity,
+                      (tio.c_cflag & CSTOPB) ? 2 : 1);
 }
 
 std::optional<LineSettings> PtyPort::line() {
   termios tio{};
   if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) return LineSettings{0, -1};
   LineSettings s;
-  s.baud = baud_of(::cfgetospeed(&tio));
+  s.baud = serial_rate_of_code(::cfgetospeed(&tio));
   // The pseudo-terminal driver clears the parity-enable bit whatever the tool
   // sets, but keeps input parity checking, which the tool's serial layer turns
   // on exactly when it uses parity; the odd and stick bits survive as set.

@@ -120,9 +120,10 @@ int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
   RxFrame answer{};
   int opened = -1;
   if (names.unit.size() <= static_cast<size_t>(kOpenNameMax)) {
-    std::vector<uint8_t> payload{kCmdFile, kFileOpenRead};
-    payload.insert(payload.end(), names.unit.begin(), names.unit.end());
-    payload.push_back(0);
+    std::vector<uint8_t> payload(names.unit.size() + 3, 0);  // 27, 15, the name, 0
+    payload[0] = kCmdFile;
+    payload[1] = kFileOpenRead;
+    std::copy(names.unit.begin(), names.unit.end(), payload.begin() + 2);
     CommandFrame f = command_frame_bytes(payload);
     opened = exchange_skipping_unasked(io.proto, f, kOpenWaitS, answer);
   }
@@ -204,15 +205,6 @@ const uint8_t* image_answer(int result, const RxFrame& answer, uint8_t code, int
 }
 
 }  // namespace
-
-CommandFrame command_frame_bytes(const std::vector<uint8_t>& payload) {
-  CommandFrame f;
-  const size_t n = std::min(payload.size(), static_cast<size_t>(kCommandPayloadMax));
-  f.bytes[0] = kKindCommand;
-  f.bytes[1] = static_cast<uint8_t>(n);
-  std::copy_n(payload.begin(), n, f.bytes + 2);
-  return f;
-}
 
 int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& f, int wait_s, RxFrame& answer) {
   int result = exchange_frame(ctx, f, wait_s, answer);

@@ -51,9 +51,6 @@ constexpr int kFetchNameMax = 80;
 // name prompt of kind 5.
 int config_fetch_file(ConfigLink& link, int kind);
 
-// A command frame with a payload made at run time, cut to kCommandPayloadMax.
-CommandFrame command_frame_bytes(const std::vector<uint8_t>& payload);
-
 // exchange_frame (wait in seconds) that passes over the unit's unasked status
 // and event messages arriving before the answer; -1 when nothing else came.
 int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& frame, int wait_s,

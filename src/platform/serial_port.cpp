@@ -41,13 +41,10 @@ SerialPort* open_slot(SerialLayer& s, int slot) {
 }
 
 bool speed_of(int hundreds, speed_t& speed) {
-  for (const BaudEntry& e : kBaudRates) {
-    if (e.hundreds == hundreds) {
-      speed = e.speed;
-      return true;
-    }
-  }
-  return false;
+  unsigned code = 0;
+  if (!serial_speed_code(hundreds * 100, code)) return false;
+  speed = code;
+  return true;
 }
 
 tcflag_t parity_flags(int parity) {
@@ -209,6 +206,22 @@ int serial_pending(SerialLayer& s, int slot) {
 int serial_available(SerialLayer& s, int slot) {
   if (valid_slot(slot) && s.slots[slot].read_pos < s.slots[slot].read_count) return 1;
   return serial_pending(s, slot);
+}
+
+bool serial_speed_code(int baud, unsigned& code) {
+  for (const BaudEntry& e : kBaudRates) {
+    if (e.hundreds * 100 == baud) {
+      code = e.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+int serial_rate_of_code(unsigned code) {
+  for (const BaudEntry& e : kBaudRates)
+    if (e.speed == code) return e.hundreds * 100;
+  return 0;
 }
 
 int serial_fd(const SerialLayer& s, int slot) { return valid_slot(slot) ? s.slots[slot].fd : -1; }

@@ -66,6 +66,11 @@ struct SerialLayer {
 // The device of COM port n: $VORN_COM<n>, else /dev/ttyS<n-1>.
 std::string serial_device_name(int port);
 
+// The terminal speed code of a rate (bit/s) of the rate table; false for a
+// rate outside it. And back: the rate of a speed code, 0 when it is none.
+bool serial_speed_code(int baud, unsigned& code);
+int serial_rate_of_code(unsigned code);
+
 // Opens the port exclusively (or reconfigures it when the slot is open) at
 // baud_hundreds * 100 bit/s, 8 data bits, two stop bits and the parity code.
 // Answers 1 on success, 0 on failure. Rates outside the termios table fail.

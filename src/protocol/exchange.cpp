@@ -38,15 +38,24 @@ uint8_t sentence_checksum(const char* text) {
   return sum;
 }
 
+// The one place a command frame is laid out: "C", the length, the payload.
+CommandFrame command_frame_of(const uint8_t* payload, size_t size) {
+  CommandFrame f;
+  const size_t n = std::min(size, static_cast<size_t>(kCommandPayloadMax));
+  f.bytes[0] = kKindCommand;
+  f.bytes[1] = static_cast<uint8_t>(n);
+  std::copy_n(payload, n, f.bytes + 2);
+  return f;
+}
+
 }  // namespace
 
 CommandFrame command_frame(std::initializer_list<uint8_t> payload) {
-  CommandFrame f;
-  const size_t n = std::min(payload.size(), static_cast<size_t>(kCommandPayloadMax));
-  f.bytes[0] = kKindCommand;
-  f.bytes[1] = static_cast<uint8_t>(n);
-  std::copy_n(payload.begin(), n, f.bytes + 2);
-  return f;
+  return command_frame_of(payload.begin(), payload.size());
+}
+
+CommandFrame command_frame_bytes(const std::vector<uint8_t>& payload) {
+  return command_frame_of(payload.data(), payload.size());
 }
 
 int send_frame(UnitLink& link, CommandFrame& frame) {

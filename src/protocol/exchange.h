@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "link/unit_link.h"
 #include "protocol/catalogue.h"
@@ -56,6 +57,8 @@ struct CommandFrame {
 // A command frame "C" with this payload (its first byte the command code).
 // Payloads longer than kCommandPayloadMax are cut.
 CommandFrame command_frame(std::initializer_list<uint8_t> payload);
+// The same for a payload made at run time.
+CommandFrame command_frame_bytes(const std::vector<uint8_t>& payload);
 
 // What the exchange shares with the rest of the program.
 struct ProtocolBindings {

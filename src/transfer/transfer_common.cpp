@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "frame/app.h"
 
@@ -12,14 +13,12 @@ namespace vorn {
 using namespace cat;
 
 CommandFrame file_frame(uint8_t sub, const uint8_t* data, int count) {
-  CommandFrame f;
   count = std::clamp(count, 0, kCommandPayloadMax - 2);
-  f.bytes[0] = kKindCommand;
-  f.bytes[1] = static_cast<uint8_t>(count + 2);
-  f.bytes[2] = kCmdFile;
-  f.bytes[3] = sub;
-  if (count > 0 && data != nullptr) std::copy_n(data, count, f.bytes + 4);
-  return f;
+  std::vector<uint8_t> payload(static_cast<size_t>(count) + 2, 0);
+  payload[0] = kCmdFile;
+  payload[1] = sub;
+  if (count > 0 && data != nullptr) std::copy_n(data, count, payload.begin() + 2);
+  return command_frame_bytes(payload);
 }
 
 CommandFrame file_block_frame(uint8_t sub, const uint8_t* data, int count) {
