@@ -111,16 +111,21 @@ ScriptStep end_script(Console& con) {
   return ScriptStep::Idle;
 }
 
-// A <wait N> item: key_wait sleeps it out, key_poll answers nothing until
-// its time has passed. True when the wait is over.
-bool wait_item(Console& con, const ScriptItem& item, bool waiting) {
-  if (!con.clock) return true;
+// Time left of the running <wait N> or <until TEXT> item (started on first look).
+int64_t wait_left_ms(Console& con, const ScriptItem& item) {
   int64_t now = con.clock->monotonic_ms();
   if (!con.script_waiting) {
     con.script_waiting = true;
     con.script_wait_end_ms = now + item.value;
   }
-  int64_t left = con.script_wait_end_ms - now;
+  return con.script_wait_end_ms - now;
+}
+
+// A <wait N> item: key_wait sleeps it out, key_poll answers nothing until
+// its time has passed. True when the wait is over.
+bool wait_item(Console& con, const ScriptItem& item, bool waiting) {
+  if (!con.clock) return true;
+  int64_t left = wait_left_ms(con, item);
   if (left > 0 && !waiting) {
     pause_ms(con, kEventPauseMs);
     return false;
@@ -128,6 +133,18 @@ bool wait_item(Console& con, const ScriptItem& item, bool waiting) {
   if (left > 0) pause_ms(con, static_cast<int>(left));
   con.script_waiting = false;
   return true;
+}
+
+// An <until TEXT> item: over when the screen shows the text or its time is
+// up; otherwise one event pause passes (the screen may change meanwhile).
+bool until_item(Console& con, const ScriptItem& item) {
+  if (!con.clock || screen_dump_text(con).find(item.text) != std::string::npos ||
+      wait_left_ms(con, item) <= 0) {
+    con.script_waiting = false;
+    return true;
+  }
+  pause_ms(con, kEventPauseMs);
+  return false;
 }
 
 // Plays the next script item. Key: `code` holds a key. Busy: an item without
@@ -143,6 +160,9 @@ ScriptStep script_step(Console& con, bool waiting, int& code) {
       break;
     case ScriptItem::Kind::Wait:
       if (!wait_item(con, item, waiting)) return ScriptStep::Busy;
+      break;
+    case ScriptItem::Kind::Until:
+      if (!until_item(con, item)) return ScriptStep::Busy;
       break;
     case ScriptItem::Kind::Click:
       code = click_code(con, item.x, item.y, kLeftButton);

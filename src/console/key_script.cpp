@@ -100,6 +100,12 @@ bool parse_item(const std::string& line, ScriptItem& item) {
     item.kind = ScriptItem::Kind::Wait;
     return true;
   }
+  if (starts_with(inner, "until ", rest) && !rest.empty()) {
+    item.kind = ScriptItem::Kind::Until;
+    item.value = kUntilLimitMs;
+    item.text = rest;
+    return true;
+  }
   if (starts_with(inner, "click ", rest) && parse_point(rest, item.x, item.y)) {
     item.kind = ScriptItem::Kind::Click;
     return true;
@@ -146,7 +152,7 @@ void type_plain(const std::string& line, std::vector<ScriptItem>& items) {
     int32_t code_point = next_code_point(line, i);
     if (code_point <= 0) continue;
     int code = code_point < 0x80 ? code_point : unicode_to_cp437(static_cast<uint32_t>(code_point));
-    if (code != 0) items.push_back(ScriptItem{ScriptItem::Kind::Key, code, 0, 0});
+    if (code != 0) items.push_back(ScriptItem{ScriptItem::Kind::Key, code, 0, 0, {}});
   }
 }
 

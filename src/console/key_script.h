@@ -3,7 +3,9 @@
 // line types its characters; <Return>, <Esc>, <Tab>, <Backspace>, <Del>,
 // <Ins>, <Home>, <End>, <PgUp>, <PgDn>, <Up>, <Down>, <Left>, <Right>,
 // <F1>..<F12>, <Ctrl-x>, <Alt-x> send one key; <wait N> waits N ms;
-// <click X Y> and <rclick X Y> click at console pixel X, Y; <screen> dumps.
+// <until TEXT> waits until the screen shows TEXT (at most kUntilLimitMs, then
+// the script goes on); <click X Y> and <rclick X Y> click at console pixel
+// X, Y; <screen> dumps.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +16,16 @@ namespace vorn {
 
 struct Console;
 
+// The longest an <until TEXT> item waits: long enough for a loaded machine
+// running sanitizer builds side by side, short enough to end a stuck run.
+constexpr int kUntilLimitMs = 60 * 1000;
+
 struct ScriptItem {
-  enum class Kind { Key, Wait, Click, RightClick, Screen };
+  enum class Kind { Key, Wait, Until, Click, RightClick, Screen };
   Kind kind = Kind::Key;
   int value = 0;  // key code or milliseconds
   int x = 0, y = 0;
+  std::string text;  // what an <until TEXT> item waits for (UTF-8, as in a dump)
 };
 
 class KeyScript {

@@ -15,16 +15,16 @@ lib="$(dirname "$0")/../lib"
 start_sim "$bin/vorn-sim" "$src/sim/units/current.unit"
 
 cat > keys.txt <<'KEYS'
-<wait 2500>
+<until Give command>
 <screen>
 O
-<wait 1500>
+<until copy mru.sys from Unit to tmp.sys>
 <screen>
 <Alt-o>
-<wait 1500>
+<until copy mrub.cfu from Unit to tmpb.cfu>
 <screen>
 <F2>
-<wait 500>
+<until - hit a key>
 <screen>
 <Esc>
 Q

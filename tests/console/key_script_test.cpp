@@ -153,6 +153,20 @@ TEST_F(ScriptRunTest, PollingSeesNoKeysUntilAWaitHasPassed) {
   EXPECT_EQ(dumps(), "");  // no screen path: no dumps
 }
 
+TEST_F(ScriptRunTest, UntilWaitsForTheScreenTextOrItsLimit) {
+  script = KeyScript::parse("<until Ready ..>\nq\n<until never shown>\nw\n");
+  ASSERT_EQ(script.items()[0].text, "Ready ..");
+  for (int poll = 0; poll < 5; ++poll) ASSERT_EQ(key_poll(con), 0);
+  console_print(con, "\n  Ready ..");
+  EXPECT_EQ(key_poll(con), 'q');  // seen at the next look
+  EXPECT_EQ(key_wait(con), 'q');
+  int64_t before = clock.monotonic_ms();
+  EXPECT_EQ(key_wait(con), 'w');  // the text never came: the script goes on at the limit
+  EXPECT_GE(clock.monotonic_ms() - before, kUntilLimitMs);
+  EXPECT_LT(clock.monotonic_ms() - before, kUntilLimitMs + 2 * kEventPauseMs);
+  EXPECT_EQ(KeyScript::parse("<until >").items().size(), 8u);  // nothing to wait for: typed
+}
+
 class WindowFrontend final : public Frontend {
  public:
   bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }

@@ -45,20 +45,21 @@ wait_dumps() {
 
 start_sim 0 current.unit
 port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
-# The first key comes once start-up is over (a key typed during start-up
-# lengthens its last pause); the unit is swapped after the second dump.
+# Each step waits for the screen it follows; the first key comes once the
+# main menu is up (a key typed during start-up lengthens its last pause).
+# The unit is swapped after the second dump, within the 3 s before "?".
 cat > keys.txt <<'KEYS'
-<wait 4000>
+<until Give command>
 <screen>
 I
-<wait 1000>
+<until Err :>
 <screen>
 <wait 3000>
 ?
-<wait 3000>
+<until - OK ?>
 <screen>
 x
-<wait 1500>
+<until second unit>
 <screen>
 Q
 KEYS

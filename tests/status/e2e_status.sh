@@ -10,19 +10,19 @@ units=$3
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
 
 cat > keys.txt <<'KEYS'
-<wait 2000>
+<until Give command>
 S
-<wait 1500>
+<until - hit a key>
 <screen>
 <Return>
-<wait 300>
+<until view list of latest warnings ?>
 <screen>
 y
-<wait 300>
+<until view event log ?>
 <screen>
 n
 n
-<wait 300>
+<until Give command>
 .
 y
 KEYS

@@ -3,9 +3,15 @@
 # port), the simulator keeping what it receives in a directory:
 #   1. P sends a program as the datagram stream and installs it, the pushed
 #      restart follows (without service rights: a key after the refusal,
-#      "Restarting..", a key that ends the wait, the reconnection); F sends the default other file under its base name;
-#      Ctrl-R sends the fetched tmp.cfu as the unit's configuration, a key
-#      passes the warning about its address, and the restart is declined. The unit's copies must equal the sources.
+#      "Restarting..", a key that ends the wait, the reconnection); F sends
+#      the default other file under its base name; Ctrl-R sends the fetched
+#      tmp.cfu as the unit's configuration, a key passes the warning about
+#      its address, and the restart is declined. The unit's copies must
+#      equal the sources.
+# Each step waits for the screen text it follows (<until>), not for a time,
+# so a loaded machine only makes the run slower. The unit stays silent for
+# longer after a restart than the tool's first look, so "Restarting.." is
+# always on the screen when the key that ends the wait is typed.
 #   2. With the simulator refusing data blocks, P reports the refusal and the
 #      copy error, and the unit keeps no program.
 # Arguments: the directory holding vorn and vorn-sim, the source tree.
@@ -22,7 +28,7 @@ start_unit() {
   keep=$1
   shift
   mkdir -p "$keep"
-  start_sim "$bin/vorn-sim" "$src/sim/units/current.unit" --restart-silence 300 \
+  start_sim "$bin/vorn-sim" "$src/sim/units/current.unit" --restart-silence 1500 \
     --keep-files "$keep" "$@"
 }
 # Runs vorn with the key file $1, dumps into $2.
@@ -51,26 +57,27 @@ printf 'info serial 0123\n1.0 2.0 3.0\n' > mruxxx.par
 
 start_unit unit
 cat > keys1.txt <<'KEYS'
-<wait 2500>
+<until Give command>
 P
 <Return>
-<wait 2000>
+<until Wrong authorization level>
 <screen>
 x
-<wait 1500>
+<until Restarting..>
 <screen>
 x
-<wait 2500>
+<until Give command>
 F
 <Return>
-<wait 1000>
+<until :)>
 <screen>
 <Ctrl-r>
 <Return>
-<wait 1000>
+<until non-default IP>
 x
+<until - restart ?>
 n
-<wait 300>
+<until - restart ? No>
 <screen>
 Q
 KEYS
@@ -87,10 +94,10 @@ ls unit/*.part > /dev/null 2>&1 && { echo "a partial file was left"; fail=1; }
 
 start_unit unit2 --refuse-write 26
 cat > keys2.txt <<'KEYS'
-<wait 2500>
+<until Give command>
 P
 <Return>
-<wait 2000>
+<until - error in Program file copy>
 <screen>
 Q
 KEYS

@@ -9,10 +9,10 @@ units=$3
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
 
 cat > keys.txt <<'KEYS'
-<wait 2000>
+<until Give command>
 <screen>
 I
-<wait 500>
+<until Err :>
 <screen>
 .
 y
