@@ -197,7 +197,7 @@ TEST(SimClock, SetClockMovesTheUnitTime) {
   b.pass(3000);
   CommandFrame f = command_frame({kCmdRead, 0x87, 0, 0, 0});
   ASSERT_EQ(exchange_frame(b.ctx, f, 1, b.answer), 2);
-  EXPECT_EQ(read_record(&b.answer[4]).unit_time, t + 3);
+  EXPECT_EQ(read_record(b.answer).unit_time, t + 3);
   EXPECT_EQ(b.unit.events(8).front().number, 13);  // "Clock set" logged after the described 12
 }
 

@@ -1,5 +1,5 @@
 // What the simulated unit encodes, received by the tool's receiver and
-// exchange and read back by the published layouts, matches its description:
+// exchange and read back by its record reader, matches its description:
 // identity, the information pages of every software generation, status
 // items, event blocks, the hardware error vector, saved data and the welcome
 // datagram that answers a discovery.
@@ -53,7 +53,8 @@ TEST_P(SimPages, RecordMatchesTheDescription) {
   EXPECT_STREQ(reinterpret_cast<const char*>(page(b, 0x84)), d.annotation.c_str());
   EXPECT_STREQ(reinterpret_cast<const char*>(page(b, 0x85)), d.vessel_info.c_str());
   EXPECT_STREQ(reinterpret_cast<const char*>(page(b, 0x86)), d.unit_text.c_str());
-  const Record r = read_record(page(b, 0x87));
+  page(b, 0x87);
+  const Record r = read_record(b.answer);
 
   EXPECT_EQ(r.sw_version, d.sw_version);
   EXPECT_EQ(r.serial, d.serial);
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimPages, JunctionBoxLetterOf5320) {
   UnitBench b(quiet(sample("old5320.unit")));
   b.gate_on();
-  const Record r = read_record(page(b, 0x87));
+  page(b, 0x87);
+  const Record r = read_record(b.answer);
   EXPECT_EQ(r.boards[6].code, 'S');
   EXPECT_EQ(r.jb_type, 3);
   EXPECT_EQ(r.boards[6].version, 'A');
@@ -131,9 +133,9 @@ TEST(SimPages, JunctionBoxLetterOf5320) {
 TEST(SimPages, ImuGivesTheShortRecordWithoutTheGate) {
   UnitDescription d = quiet(sample("imu.unit"));
   UnitBench b(d);  // no "$PQDV,88": an IMU takes binary commands at once
-  const uint8_t* p = page(b, 0x87);
+  page(b, 0x87);
   EXPECT_EQ(b.answer[1], 2 + 40);
-  const Record r = read_imu_record(p);
+  const Record r = read_imu_record(b.answer);
   EXPECT_EQ(r.sw_version, d.sw_version);
   EXPECT_EQ(r.serial, d.serial);
   EXPECT_EQ(r.type_code, d.type_code);

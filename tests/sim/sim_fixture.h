@@ -1,13 +1,14 @@
 // Shared pieces of the simulator tests: a unit on an in-memory link with the
 // tool's exchange on the other end (both on one virtual clock: every pause of
-// the tool lets the unit run), the sample units, and a reader of the
-// information record written from its published byte offsets, independent of
-// the simulator's own encoder.
+// the tool lets the unit run), the sample units, and the information record
+// as the tool's own reader decodes it (the simulator encodes it on its own).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "sim/description.h"
 #include "sim/port.h"
 #include "sim/sim_unit.h"
+#include "unit/unit_info.h"
 
 namespace vorn::sim::test {
 
@@ -96,7 +98,6 @@ inline uint32_t be32_at(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 inline int be16_at(const uint8_t* p) { return p[0] << 8 | p[1]; }
-inline int s16_at(const uint8_t* p) { return static_cast<int16_t>(be16_at(p)); }
 
 // The information record as the tool reads page 0x87.
 struct Record {
@@ -121,101 +122,57 @@ struct Record {
   int data_channel = -1;
 };
 
-inline Record::Brd board_at(const uint8_t* p) {
-  return {static_cast<int8_t>(p[0]), static_cast<char>(p[1]), static_cast<char>(p[2]), p[3],
-          be32_at(p + 4)};
-}
+// The data of a page answer: the payload after 0x20 and the page number.
+inline size_t page_size(const RxFrame& answer) { return answer[1] >= 2 ? answer[1] - 2u : 0u; }
 
-inline Record read_imu_record(const uint8_t* p) {
+// The fields the tests compare, as the tool's own reader decoded them.
+inline Record record_from(const UnitInfo& info, int data_channel) {
   Record r;
-  r.sw_version = s16_at(p);
-  r.serial = be32_at(p + 2);
-  r.type_code = p[6];
-  r.version_letter = p[7];
-  r.kvs_variant = p[8];
-  r.variant = p[9];
-  r.options = p[10];
-  r.build_date = be32_at(p + 12);
-  r.status_word = be32_at(p + 16);
-  r.unit_time = be32_at(p + 20);
-  r.run_time = be32_at(p + 24);
-  r.boards[0] = board_at(p + 32);
-  return r;
-}
-
-inline void read_junction_box(const uint8_t* p, Record& r) {
-  if (r.sw_version >= 5321) {
-    r.jb_type = s16_at(p + 66);
-    r.jb_code = s16_at(p + 68);
-    r.jb_serial = static_cast<uint32_t>(be16_at(p + 70));
-  } else if (r.sw_version == 5320) {
-    r.boards[6].code = p[66];
-    r.boards[6].version = static_cast<char>(p[67]);
-    r.boards[6].revision = static_cast<char>(p[68]);
-    r.jb_code = static_cast<int8_t>(p[69]);
-    r.jb_serial = static_cast<uint32_t>(be16_at(p + 70));
-    r.jb_type = p[66] == 'V' ? 6 : p[66] == 'T' ? 4 : p[66] == 'S' ? 3 : 0;
-  } else {
-    r.boards[6].version = static_cast<char>(p[66]);
-    r.boards[6].revision = static_cast<char>(p[67]);
-    r.boards[6].serial = be32_at(p + 68);
-    r.boards[6].code = r.boards[6].serial != 0 ? 'T' : 0;
-    r.jb_serial = r.boards[6].serial;
-    r.jb_type = 4;
-    r.jb_code = 0;
+  r.sw_version = info.sw_version;
+  r.serial = static_cast<uint32_t>(info.serial);
+  r.type_code = info.type_code;
+  r.version_letter = info.version_letter;
+  r.kvs_variant = info.kvs_variant;
+  r.variant = info.variant;
+  r.sw_level = info.sw_level;
+  r.options = info.options;
+  r.build_date = static_cast<uint32_t>(info.build_date);
+  r.status_word = info.unit_status_word;
+  r.unit_time = static_cast<uint32_t>(info.unit_time);
+  r.run_time = static_cast<uint32_t>(info.run_time);
+  r.flag_word = info.flag_word;
+  for (int i = 0; i < 8; ++i) {
+    const BoardInfo& b = info.boards[i];
+    r.boards[i] = {b.code, static_cast<char>(b.version), static_cast<char>(b.revision), b.number,
+                   b.serial};
   }
-}
-
-inline void read_analog(const uint8_t* p, Record& r) {
-  const int v = r.sw_version < 2000 ? 5600 : r.sw_version;
-  if (v < 5320 || (v >= 5400 && v <= 5402)) {
-    int raw[8], rt[4];
-    for (int i = 0; i < 8; ++i) raw[i] = s16_at(p + 126 + 2 * i);
-    for (int i = 0; i < 4; ++i) rt[i] = s16_at(p + 142 + 2 * i);
-    r.data_channel = p[150];
-    for (int i = 0; i < 3; ++i) r.volts[i] = raw[i] * 2.5 / 4096;
-    r.volts[3] = raw[3] * 5.0 / 4096;
-    r.volts[4] = raw[4] * 5.275 / 4096;
-    r.volts[5] = raw[5] * 15.0 / 4096;
-    r.volts[6] = raw[6] * 15.0 / 4096 - r.volts[4] * 5.0;
-    for (int i = 0; i < 3; ++i) r.temps[i] = rt[i] * 0.030517578125 - 23.15;
-    r.temps[3] = (rt[3] * 2.5 / 4096 - 0.5) * 100;
-    r.temps[4] = (raw[7] * 2.5 / 4096 - 0.5) * 100;
-    return;
-  }
-  for (int i = 0; i < 12; ++i) r.volts[i] = s16_at(p + 126 + 2 * i) / 1000.0;
-  for (int i = 0; i < 6; ++i) r.temps[i] = s16_at(p + 150 + 2 * i) / 500.0;
-  for (int i = 0; i < 8; ++i) r.error_words[i] = be32_at(p + 162 + 4 * i);
-  r.data_channel = p[194];
-  const int further = (v >= 5501 || (v >= 5321 && v <= 5399)) ? 5 : 3;
-  for (int i = 0; i < further; ++i) r.boards[3 + i] = board_at(p + 196 + 8 * i);
-}
-
-// p: the page data (payload from its third byte on).
-inline Record read_record(const uint8_t* p) {
-  Record r;
-  r.sw_version = s16_at(p);
-  r.serial = be32_at(p + 2);
-  r.type_code = p[6];
-  r.version_letter = p[7];
-  r.kvs_variant = p[8];
-  r.variant = p[9];
-  r.sw_level = p[11];
-  r.options = p[12];
-  r.build_date = be32_at(p + 14);
-  r.status_word = be32_at(p + 18);
-  r.unit_time = be32_at(p + 22);
-  r.run_time = be32_at(p + 26);
-  r.flag_word = r.sw_version < 5201 ? 0 : be32_at(p + 34);
-  r.boards[0] = board_at(p + 50);
-  r.boards[1] = board_at(p + 58);
-  read_junction_box(p, r);
+  r.jb_type = info.jb_type;
+  r.jb_code = info.jb_code;
+  r.jb_serial = static_cast<uint32_t>(info.jb_serial);
   for (int i = 0; i < 9; ++i) {
-    r.sensor_code[i] = be16_at(p + 72 + 6 * i);
-    r.sensor_serial[i] = be32_at(p + 74 + 6 * i);
+    r.sensor_code[i] = info.sensors[i].code;
+    r.sensor_serial[i] = info.sensors[i].serial;
   }
-  read_analog(p, r);
+  std::copy(std::begin(info.volts), std::end(info.volts), r.volts);
+  std::copy(std::begin(info.temps), std::end(info.temps), r.temps);
+  std::copy(std::begin(info.error_words), std::end(info.error_words), r.error_words);
+  r.data_channel = data_channel;
   return r;
+}
+
+// Page 0x87 of an answer, read by the tool's reader.
+inline Record read_record(const RxFrame& answer) {
+  UnitInfo info;
+  int data_channel = -1;
+  decode_info_page(info, &answer[4], page_size(answer), data_channel);
+  return record_from(info, data_channel);
+}
+
+// The IMU's short page 0x87 of an answer, read by the tool's reader.
+inline Record read_imu_record(const RxFrame& answer) {
+  UnitInfo info;
+  decode_imu_page(info, &answer[4], page_size(answer));
+  return record_from(info, -1);
 }
 
 }  // namespace vorn::sim::test
