@@ -15,43 +15,9 @@ done
 [ -x "$vorn" ] || { echo "idle_cpu: no program at $vorn"; exit 1; }
 vorn=$(cd "$(dirname "$vorn")" && pwd)/$(basename "$vorn")
 
-work=$(mktemp -d)
-xvfb_pid=""
-vorn_pid=""
-cleanup() {
-  [ -n "$vorn_pid" ] && kill "$vorn_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-tries=0
-while [ ! -s "$work/display" ] && [ $tries -lt 100 ]; do
-  sleep 0.1
-  tries=$((tries + 1))
-done
-[ -s "$work/display" ] || { echo "idle_cpu: Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-unset VORN_KEYS VORN_SCREEN
-export SDL_VIDEODRIVER=x11 VORN_NET_LOOPBACK_ONLY=1 VORN_SHARE="$work/share"
-mkdir -p "$work/share"
+. "$(dirname "$0")/../tests/lib/x_window.sh"
 cd "$work" || exit 1
-# Answers the COM port prompt with -1 (no unit); the menu then idles.
-printf -- '-1\n<Return>\n' > "$work/no-unit.keys"
-
-VORN_KEYS="$work/no-unit.keys" "$vorn" -d8 >"$work/vorn.log" 2>&1 &
-vorn_pid=$!
-wid=""
-tries=0
-while [ -z "$wid" ] && [ $tries -lt 100 ]; do
-  sleep 0.1
-  wid=$(xdotool search --pid "$vorn_pid" --name vorn 2>/dev/null | head -n 1)
-  tries=$((tries + 1))
-done
-[ -n "$wid" ] || { echo "idle_cpu: vorn opened no window"; cat "$work/vorn.log"; exit 1; }
+start_vorn_window -d8
 sleep $settle_seconds
 
 # utime and stime are fields 14 and 15, in clock ticks; the command name in

@@ -12,6 +12,7 @@ src=$2
 lib="$(dirname "$0")/../lib"
 . "$lib/scratch.sh"
 . "$lib/sim_free_port.sh"
+. "$lib/checks.sh"
 start_sim "$bin/vorn-sim" "$src/sim/units/current.unit"
 
 cat > keys.txt <<'KEYS'
@@ -32,38 +33,17 @@ KEYS
 VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$bin/vorn" -U9 -U"$port" -I127.0.0.1
 code=$?
 
-fail=0
-dump() { awk -v n="$1" 'BEGIN { RS = "\f\n" } NR == n' screen.txt; }
-check() {
-  if ! dump "$1" | grep -qF -- "$2"; then
-    echo "missing in dump $1: $2"
-    fail=1
-  fi
-}
-absent() {
-  if dump "$1" | grep -qF -- "$2"; then
-    echo "unexpected in dump $1: $2"
-    fail=1
-  fi
-}
-same() {
-  if ! cmp -s "$1" "$2"; then
-    echo "$1 differs from $2"
-    fail=1
-  fi
-}
-[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
+check_exit "$code"
 same tmp.cfu "$src/sim/units/files/current.cfu"
 same tmp.sys "$src/sim/units/files/current.sys"
 [ -e tmpb.cfu ] && { echo "tmpb.cfu was written"; fail=1; }
 ls ./*.part > /dev/null 2>&1 && { echo "a partial file was left"; fail=1; }
-check 2 "copy mru.cfu from Unit to tmp.cfu"
-check 2 "copy mru.sys from Unit to tmp.sys"
-absent 2 "error in file get"
-check 3 "copy mrub.cfu from Unit to tmpb.cfu"
-absent 3 "error in file get"
-absent 3 "could not open"
-check 4 "ANNOTATION     Survey vessel config 2024-03"
-check 4 "UDP1           7551  127.0.0.255         DAZOZA       100    42   63 64"
-[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
-exit $fail
+check_dump 2 "copy mru.cfu from Unit to tmp.cfu"
+check_dump 2 "copy mru.sys from Unit to tmp.sys"
+absent_dump 2 "error in file get"
+check_dump 3 "copy mrub.cfu from Unit to tmpb.cfu"
+absent_dump 3 "error in file get"
+absent_dump 3 "could not open"
+check_dump 4 "ANNOTATION     Survey vessel config 2024-03"
+check_dump 4 "UDP1           7551  127.0.0.255         DAZOZA       100    42   63 64"
+finish screen.txt

@@ -9,6 +9,7 @@
 set -u
 bin=$1
 src=$2
+. "$(dirname "$0")/../lib/checks.sh"
 work=$(mktemp -d)
 sim_pid=
 vorn_pid=
@@ -72,25 +73,15 @@ wait "$vorn_pid"
 code=$?
 vorn_pid=
 
-fail=0
-# The text of dump $1 (1-based).
-dump() { awk -v n="$1" 'BEGIN { RS = "\f\n" } NR == n' screen.txt; }
-check() {
-  if ! dump "$1" | grep -qE -- "$2"; then
-    echo "missing in dump $1: $2"
-    fail=1
-  fi
-}
-[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
-check 1 "Unit  : .*24517"
-check 1 "Progr\\.: MRU5 5\\.06\\.11 Apr 12 2023 vorn unit"
-check 1 "Port    : 127\\.0\\.0\\.1"
-check 1 " - Give command : "
-check 2 "SW  : 5611  Serno: 24517"
-check 2 "Stat: x100001 = Normal"
-check 3 "SW  : 5611  Serno: 24518"
-check 4 "Unit  : .*24518"
-check 4 "Progr\\.: MRU5 5\\.06\\.11 Apr 12 2023 second unit"
-check 5 " - VORN says Good Bye ;}"
-[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
-exit $fail
+check_exit "$code"
+check_dump_like 1 "Unit  : .*24517"
+check_dump_like 1 "Progr\\.: MRU5 5\\.06\\.11 Apr 12 2023 vorn unit"
+check_dump_like 1 "Port    : 127\\.0\\.0\\.1"
+check_dump_like 1 " - Give command : "
+check_dump_like 2 "SW  : 5611  Serno: 24517"
+check_dump_like 2 "Stat: x100001 = Normal"
+check_dump_like 3 "SW  : 5611  Serno: 24518"
+check_dump_like 4 "Unit  : .*24518"
+check_dump_like 4 "Progr\\.: MRU5 5\\.06\\.11 Apr 12 2023 second unit"
+check_dump_like 5 " - VORN says Good Bye ;}"
+finish screen.txt

@@ -8,6 +8,7 @@ vorn=$1
 sim=$2
 units=$3
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
+. "$(dirname "$0")/../lib/checks.sh"
 
 cat > keys.txt <<'KEYS'
 <until Give command>
@@ -28,25 +29,17 @@ y
 KEYS
 VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -U "-I$address" -E4711
 code=$?
-fail=0
-check() {
-  if ! grep -qF -- "$1" screen.txt; then
-    echo "missing in the screen dumps: $1"
-    fail=1
-  fi
-}
-[ "$code" -eq 0 ] || { echo "exit code $code"; fail=1; }
-check "System prog : MRU5 5.06.11 Apr 12 2023 vorn unit"
-check "Config annot: Survey vessel config 2024-03    :  MV Nordkapp Explorer"
-check "System mode : Normal"
-check " - Heading Aided"
-check "Last Startup: Wed Mar 20 06:12:40 2024 UTC,   OK"
-check "No. startups: 312"
-check "Last Stop   : Wed Mar 20 06:10:02 2024 UTC"
-check " - no HW errors"
-check "System warnings:           date (UTC)              no code"
-check " - Bad external data   Fri Mar 22 15:20:00 2024     9 0016 0016 ch1 Position"
-check "Latest warnings:           date (UTC)              no code"
-check " - Startup OK          Fri Mar 01 11:02:09 2024   310 0041 0041 Normal,warm"
-[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen.txt; }
-exit $fail
+check_exit "$code"
+check_screen "System prog : MRU5 5.06.11 Apr 12 2023 vorn unit"
+check_screen "Config annot: Survey vessel config 2024-03    :  MV Nordkapp Explorer"
+check_screen "System mode : Normal"
+check_screen " - Heading Aided"
+check_screen "Last Startup: Wed Mar 20 06:12:40 2024 UTC,   OK"
+check_screen "No. startups: 312"
+check_screen "Last Stop   : Wed Mar 20 06:10:02 2024 UTC"
+check_screen " - no HW errors"
+check_screen "System warnings:           date (UTC)              no code"
+check_screen " - Bad external data   Fri Mar 22 15:20:00 2024     9 0016 0016 ch1 Position"
+check_screen "Latest warnings:           date (UTC)              no code"
+check_screen " - Startup OK          Fri Mar 01 11:02:09 2024   310 0041 0041 Normal,warm"
+finish screen.txt

@@ -21,7 +21,7 @@ src=$2
 lib="$(dirname "$0")/../lib"
 . "$lib/scratch.sh"
 . "$lib/sim_free_port.sh"
-fail=0
+. "$lib/checks.sh"
 
 # Starts the unit keeping its files in $1, with the further options given.
 start_unit() {
@@ -34,20 +34,7 @@ start_unit() {
 # Runs vorn with the key file $1, dumps into $2.
 run_vorn() {
   VORN_KEYS="$1" VORN_SCREEN="$2" "$bin/vorn" -U9 -U"$port" -I127.0.0.1 -Mprog.bex
-  code=$?
-  [ "$code" -eq 0 ] || { echo "$1: exit code $code"; fail=1; }
-}
-check() {
-  if ! grep -qF -- "$2" "$1"; then
-    echo "missing in $1: $2"
-    fail=1
-  fi
-}
-same() {
-  if ! cmp -s "$1" "$2"; then
-    echo "$1 differs from $2"
-    fail=1
-  fi
+  check_exit $? "$1"
 }
 
 # Sources: a program of a few datagrams with every byte value, and a .par file.
@@ -86,10 +73,10 @@ stop_sim
 same prog.bex unit/run1.bex
 same mruxxx.par unit/mruxxx.par
 same tmp.cfu unit/mru.cfu
-check screen1.txt "Wrong authorization level"
-check screen1.txt "Restarting.."
-check screen1.txt "copy file to mru"
-check screen1.txt " - restart ? No"
+check_in screen1.txt "Wrong authorization level"
+check_in screen1.txt "Restarting.."
+check_in screen1.txt "copy file to mru"
+check_in screen1.txt " - restart ? No"
 ls unit/*.part > /dev/null 2>&1 && { echo "a partial file was left"; fail=1; }
 
 start_unit unit2 --refuse-write 26
@@ -103,9 +90,8 @@ Q
 KEYS
 run_vorn keys2.txt screen2.txt
 stop_sim
-check screen2.txt "refused by MRU"
-check screen2.txt " - error in Program file copy"
+check_in screen2.txt "refused by MRU"
+check_in screen2.txt " - error in Program file copy"
 [ -e unit2/run1.bex ] && { echo "a refused program was kept"; fail=1; }
 
-[ $fail -eq 0 ] || { echo "--- screen dumps:"; cat screen1.txt screen2.txt; }
-exit $fail
+finish screen1.txt screen2.txt

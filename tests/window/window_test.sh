@@ -19,53 +19,21 @@ for tool in Xvfb xdotool import convert compare; do
 done
 [ -x "$vorn" ] || { echo "no program at $vorn"; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=""
-vorn_pid=""
-cleanup() {
-  [ -n "$vorn_pid" ] && kill "$vorn_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../lib/x_window.sh"
 fail=0
 problem() {
   echo "FAIL: $*"
   fail=1
 }
 
-# A virtual screen on a display number Xvfb picks itself (tests run in parallel).
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-tries=0
-while [ ! -s "$work/display" ] && [ $tries -lt 100 ]; do
-  sleep 0.1
-  tries=$((tries + 1))
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-unset VORN_KEYS VORN_SCREEN SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
-export SDL_VIDEODRIVER=x11 VORN_NET_LOOPBACK_ONLY=1 VORN_SHARE="$work/share"
 # In sanitizer builds: a buffer libdbus keeps for the window system's bus.
 export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-mkdir -p "$work/share" "$work/run"
+mkdir -p "$work/run"
 cd "$work/run" || exit 1
-# Answers the COM port prompt with -1 (no unit); then the real keys follow.
-printf -- '-1\n<Return>\n' > "$work/no-unit.keys"
 
-# Starts vorn with the given options and waits (at most 10 s) for its window.
+# Starts vorn with the given options in its window, focused.
 start_vorn() {
-  VORN_KEYS="$work/no-unit.keys" "$vorn" "$@" >"$work/vorn.log" 2>&1 &
-  vorn_pid=$!
-  wid=""
-  tries=0
-  while [ -z "$wid" ] && [ $tries -lt 100 ]; do
-    sleep 0.1
-    wid=$(xdotool search --pid "$vorn_pid" --name vorn 2>/dev/null | head -n 1)
-    tries=$((tries + 1))
-  done
-  [ -n "$wid" ] || { echo "no window from vorn $*"; cat "$work/vorn.log"; exit 1; }
+  start_vorn_window "$@"
   xdotool windowfocus --sync "$wid"
 }
 
