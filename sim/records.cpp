@@ -12,7 +12,6 @@
 namespace vorn::sim {
 namespace {
 
-constexpr int kPageHeadSize = 2;        // 0x20 and the page
 constexpr int kRecordUnusedGap = 12;    // bytes 38..49 of the record
 constexpr int kEventsPerPart = 16;      // entries in one event block answer
 constexpr int kWelcomeIdentity20 = 12;  // identity bytes of the short welcome

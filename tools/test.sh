@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs what is needed, builds, and runs every test twice: in a normal
-# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, builds, and runs every test three times: in a normal
+# GCC build, in a Clang build, and in a GCC build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Here, and only here, warnings are errors.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
@@ -9,11 +10,13 @@ jobs=$(nproc)
 run_suite() {
   dir=$1
   shift
-  cmake -S "$top" -B "$dir" "$@" >/dev/null
+  cmake -S "$top" -B "$dir" -DVORN_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
 }
 run_suite "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$top/build-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-14 \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DVORN_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF
-echo "All tests passed in both builds."
+echo "All tests passed in all three builds."

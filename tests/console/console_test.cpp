@@ -110,7 +110,7 @@ TEST_F(ConsoleTest, GlyphPixelsFollowTheFontAndLandInTheirCell) {
   console_putc(con, 'A');
   for (int r = 0; r < kGlyphRows; ++r) {
     for (int c = 0; c < kCellWidth; ++c) {
-      bool set = (kFont8x12['A'][r] >> (7 - c)) & 1;
+      bool set = (kFont8x12[static_cast<unsigned char>('A')][r] >> (7 - c)) & 1;
       ASSERT_EQ(get_pixel(con, 16 + c, 12 + r), set ? 0x112233u : 0x445566u) << r << "," << c;
     }
   }

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -71,6 +72,15 @@ inline sim::UnitDescription sample(const std::string& name) {
 // A script item that keeps the keyboard quiet for the rest of a test (the
 // longest wait a script takes), so polls after the last key find nothing.
 inline const std::string kQuiet = "<wait 80000000>\n";
+
+// The running test's name as one path component: a parameterised test's
+// name holds a '/', which would put the share one level down and leave its
+// parent behind.
+inline std::string flat_test_name() {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
+}
 
 class ContactFixture : public ::testing::Test {
  protected:
@@ -138,8 +148,7 @@ class ContactFixture : public ::testing::Test {
   App& app() { return *app_; }
 
   std::string share_ = std::filesystem::temp_directory_path().string() + "/vorn-contact-" +
-                       std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                       std::to_string(::getpid()) + "-" + flat_test_name();
   std::filesystem::path home_;
   ServingClock clock_;
   sim::Server server_{clock_.time};

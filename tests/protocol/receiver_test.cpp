@@ -92,7 +92,8 @@ struct Item {
 };
 
 std::string line_of(size_t characters, char end) {
-  std::string s = "$" + std::string(characters - 1, 'A');
+  std::string s(characters, 'A');
+  s.front() = '$';
   if (end) s += end;
   return s;
 }
