@@ -452,11 +452,17 @@ void SimUnit::file_reply(SimPort& port, const FileReply& r) {
   answer(port, kKindAck, Bytes{r.status, kCmdFile}, r.delay_ms);
 }
 
-// 27/15: the name, zero-terminated, from payload byte 2.
+// 27/15: the name, zero-terminated, from payload byte 2. A file written to
+// the unit is served in place of a described one of the same name.
 void SimUnit::file_open(SimPort& port, const uint8_t* p, int n) {
   const char* text = reinterpret_cast<const char*>(p + 2);
   const std::string name(text, strnlen(text, static_cast<size_t>(n - 2)));
   read_ = OpenRead{};
+  if (const auto kept = store_.files().find(name); kept != store_.files().end()) {
+    read_ = OpenRead{name, kept->second, 0, 0};
+    ack(port, p[0], 0);
+    return;
+  }
   for (const StoredFile& f : d_.files) {
     if (f.name != name) continue;
     std::ifstream in(f.path, std::ios::binary);

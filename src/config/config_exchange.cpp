@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "config/text_io.h"
@@ -69,11 +70,6 @@ int fail_end(ConfigLink& io, int kind, const std::string& unit_name) {
   return kFetchFailed;
 }
 
-void quiet_unit(ProtocolContext& ctx) {
-  set_unit_output(ctx, 0);
-  for (int i = 0; i < kDrainMax && link_available(ctx.link) > 0; ++i) link_read_byte(ctx.link);
-}
-
 // Writes a text file beside its final name and renames it into place.
 int write_local_text(ConfigLink& io, const std::string& path, const std::string& text) {
   ReplaceFile local(path);
@@ -85,49 +81,49 @@ int write_local_text(ConfigLink& io, const std::string& path, const std::string&
   return kFetchFailed;
 }
 
-// Reads the file the unit opened into the local file, block by block, and
-// closes the unit's file.
-int read_blocks(ConfigLink& io, int kind, const Names& names, ReplaceFile& local) {
+// Reads the file the unit opened block by block, handing each block to
+// take, and closes the unit's file at the end. On a failure (said unless
+// quiet) the unit's file is left for the caller to close.
+int read_blocks(ConfigLink& io, const std::string& unit_name, bool quiet,
+                const std::function<void(const uint8_t*, int)>& take) {
   RxFrame answer{};
   size_t total = 0;
   for (;;) {
-    CommandFrame f = file_frame(kFileReadBlock, names.unit);
+    CommandFrame f = file_frame(kFileReadBlock, unit_name);
     const int result = exchange_skipping_unasked(io.proto, f, kBlockWaitS, answer);
     if (result != 2 || answer[0] != kKindData) {  // only a data answer carries a block
-      console_print(io.con, "\n - no data from MRU, code %d", result);
-      local.discard();
-      return fail_end(io, kind, names.unit);
+      if (!quiet) console_print(io.con, "\n - no data from MRU, code %d", result);
+      return kFetchFailed;
     }
     const int n = answer[1];
     if (n <= kReadAnswerHead) break;
     total += static_cast<size_t>(n - kReadAnswerHead);
     if (total > kFetchMaxBytes) {
-      console_print(io.con, "\n - file too long, stopped");
-      local.discard();
-      return fail_end(io, kind, names.unit);
+      if (!quiet) console_print(io.con, "\n - file too long, stopped");
+      return kFetchFailed;
     }
-    local.out().write(reinterpret_cast<const char*>(answer.data() + kAnswerData),
-                      n - kReadAnswerHead);
+    take(answer.data() + kAnswerData, n - kReadAnswerHead);
   }
-  file_request(io.proto, kFileCloseRead, names.unit);
-  if (local.commit()) return kFetchDone;
-  say(io.con, "\n - could not open ", names.local);
-  return kFetchFailed;
+  file_request(io.proto, kFileCloseRead, unit_name);
+  return kFetchDone;
+}
+
+// The open request for a file of the unit's store; the exchange's result
+// (0 opened).
+int open_unit_file(ConfigLink& io, const std::string& unit_name) {
+  if (unit_name.size() > static_cast<size_t>(kOpenNameMax)) return -1;
+  std::vector<uint8_t> payload(unit_name.size() + 3, 0);  // 27, 15, the name, 0
+  payload[0] = kCmdFile;
+  payload[1] = kFileOpenRead;
+  std::copy(unit_name.begin(), unit_name.end(), payload.begin() + 2);
+  CommandFrame f = command_frame_bytes(payload);
+  RxFrame answer{};
+  return exchange_skipping_unasked(io.proto, f, kOpenWaitS, answer);
 }
 
 // Step 4: the unit's file store.
 int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
-  RxFrame answer{};
-  int opened = -1;
-  if (names.unit.size() <= static_cast<size_t>(kOpenNameMax)) {
-    std::vector<uint8_t> payload(names.unit.size() + 3, 0);  // 27, 15, the name, 0
-    payload[0] = kCmdFile;
-    payload[1] = kFileOpenRead;
-    std::copy(names.unit.begin(), names.unit.end(), payload.begin() + 2);
-    CommandFrame f = command_frame_bytes(payload);
-    opened = exchange_skipping_unasked(io.proto, f, kOpenWaitS, answer);
-  }
-  if (opened != 0) {
+  if (open_unit_file(io, names.unit) != 0) {
     if (kind != kFetchBackupConfig)
       say(io.con, "\n - could not open file '", names.unit, "' in MRU");
     return fail_end(io, kind, names.unit);
@@ -138,7 +134,16 @@ int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
     file_request(io.proto, kFileCloseRead, names.unit);
     return kFetchFailed;
   }
-  return read_blocks(io, kind, names, local);
+  const auto write = [&local](const uint8_t* data, int count) {
+    local.out().write(reinterpret_cast<const char*>(data), count);
+  };
+  if (read_blocks(io, names.unit, false, write) != kFetchDone) {
+    local.discard();
+    return fail_end(io, kind, names.unit);
+  }
+  if (local.commit()) return kFetchDone;
+  say(io.con, "\n - could not open ", names.local);
+  return kFetchFailed;
 }
 
 // The local text a configuration image is written as.
@@ -215,8 +220,25 @@ int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& f, int wait_s,
   return result;
 }
 
+void quiet_unit_output(ProtocolContext& ctx) {
+  set_unit_output(ctx, 0);
+  for (int i = 0; i < kDrainMax && link_available(ctx.link) > 0; ++i) link_read_byte(ctx.link);
+}
+
+int config_read_unit_file(ConfigLink& io, const std::string& unit_name,
+                          std::vector<uint8_t>& data) {
+  data.clear();
+  const auto append = [&data](const uint8_t* block, int count) {
+    data.insert(data.end(), block, block + count);
+  };
+  if (open_unit_file(io, unit_name) == 0 && read_blocks(io, unit_name, true, append) == kFetchDone)
+    return kFetchDone;
+  file_request(io.proto, kFileCloseRead, unit_name);
+  return kFetchFailed;
+}
+
 int config_fetch_file(ConfigLink& io, int kind) {
-  quiet_unit(io.proto);
+  quiet_unit_output(io.proto);
   Names names;
   if (kind == kFetchAsked) {
     if (!ask_names(io.con, names)) return kFetchEscaped;

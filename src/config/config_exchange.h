@@ -1,7 +1,8 @@
 // The configuration's exchange with the unit: fetching a file from the
-// unit's file store into a local file (file read requests 27/15, 27/16,
-// 27/17), and for units of the binary-configuration kind, which keep no .cfu,
-// reading the configuration image (command 10) and the calibration parameter
+// unit's file store into a local file or into memory (file read requests
+// 27/15, 27/16, 27/17; the file transfer reads back what it wrote), and
+// for units of the binary-configuration kind, which keep no .cfu, reading
+// the configuration image (command 10) and the calibration parameter
 // image (command 11, eight blocks) and writing them as local text files.
 //
 // Kept true: a fetch writes beside the local file and renames it into place
@@ -50,6 +51,16 @@ constexpr int kFetchNameMax = 80;
 // Fetches one file; 0 written, -1 not (a message says why), 1 Escape at a
 // name prompt of kind 5.
 int config_fetch_file(ConfigLink& link, int kind);
+
+// Reads a file of the unit's store whole into data with the fetch's own
+// requests, saying nothing: 0, or -1 when the unit would not open it or
+// stopped answering (its file is closed again either way).
+int config_read_unit_file(ConfigLink& link, const std::string& unit_name,
+                          std::vector<uint8_t>& data);
+
+// Switches the unit's data output off and drops what the link still holds,
+// so that the next answer taken is the unit's answer.
+void quiet_unit_output(ProtocolContext& ctx);
 
 // exchange_frame (wait in seconds) that passes over the unit's unasked status
 // and event messages arriving before the answer; -1 when nothing else came.

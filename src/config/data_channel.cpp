@@ -51,6 +51,7 @@ int config_set_data_channel(App& app) {
   std::copy(line.begin(), line.end(), payload.begin() + 1);
   CommandFrame f = command_frame_bytes(payload);
   RxFrame answer{};
+  quiet_unit_output(*app.proto);  // a data telegram is no answer
   if (exchange_skipping_unasked(*app.proto, f, kDataChannelWaitS, answer) != 0) {
     console_print(app.con, "\n - not OK - ");
     return 1;

@@ -6,7 +6,9 @@
 //
 // Kept true: nothing is sent without a unit address to build the line from
 // (a serial link has none, nor a UDP link before discovery); the line always
-// fits one command frame.
+// fits one command frame; the unit's data output is switched off before the
+// line goes, so the answer judged is the unit's answer (the live-data views
+// switch the output on again).
 #pragma once
 
 #include <string>

@@ -107,6 +107,7 @@ void cmd_unit_address(App& app, MenuState&) {
   std::string address;
   prompt_string(app.con, "Change MRU IP : ", app.settings.unit_address_text, address,
                 static_cast<int>(kAddressTextCap));
+  if (app.con.prompt.escape_flag) return;
   app.settings.unit_address_text = cut_text(address, kAddressTextCap);
   app.settings.aux_address_number = 0;
 }

@@ -22,6 +22,10 @@ struct MenuState {
   bool needs_drawing = false;
   int panel_code = kPanelRedrawAll;
   bool quit = false;
+  // Remembered between event clearings (Ctrl-L): the last hidden-code
+  // choice and the last event number, the defaults of the next one.
+  int clear_choice = 0;
+  int clear_event = 0;
 };
 
 // The menu item texts; the list ends with an entry whose first character is '.'.

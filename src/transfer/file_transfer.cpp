@@ -1,13 +1,16 @@
 // The link transfer of a file in command-27 frames (open, blocks with
-// resends, close), the copy commands around it (configuration, program,
-// other file), the configuration checks before a configuration is sent, the
-// parameter-file wash, and the choice of program transfer.
+// resends, close, and the unit's file read back after a resend), the copy
+// commands around it (configuration, program, other file), the
+// configuration checks before a configuration is sent, the parameter-file
+// wash, and the choice of program transfer.
 #include "transfer/file_transfer.h"
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "config/cfu_reader.h"
+#include "config/config_exchange.h"
 #include "console/prompts.h"
 #include "frame/app.h"
 #include "transfer/transfer_common.h"
@@ -46,14 +49,35 @@ int clear_writing_state(App& app, int wait_s) {
 }
 
 // Sends one block, repeating it until acknowledged; a refusal ends at once.
-bool send_block(App& app, const uint8_t* data, int count) {
-  for (int i = 0; i < kBlockTries; ++i) {
+// Answers how often it went, 0 when it was never acknowledged.
+int send_block(App& app, const uint8_t* data, int count) {
+  for (int sends = 1; sends <= kBlockTries; ++sends) {
     CommandFrame f = file_block_frame(kFileDataBlockAlt, data, count);
     const int result = file_request_quick(app, f, kBlockWaitS);
-    if (result == 0) return true;
-    if (result == -3) return false;
+    if (result == 0) return sends;
+    if (result == -3) return 0;
   }
-  return false;
+  return 0;
+}
+
+// A block that went again may be in the unit's file twice: its first copy
+// arrived and only the acknowledgement was lost. So the file is read back
+// and must be what was sent before the transfer counts as done.
+int check_unit_copy(App& app, const std::string& unit_name, const std::vector<uint8_t>& sent) {
+  console_print(app.con, "\n - a block was sent again: reading the file back from MRU");
+  ConfigLink io{*app.proto, app.con, false, app.info.serial};
+  std::vector<uint8_t> there;
+  if (config_read_unit_file(io, unit_name, there) != kFetchDone) {
+    console_print(app.con, "\n - could not read the file back from MRU");
+    return fail(app, kCopyError);
+  }
+  if (there != sent) {
+    console_print(app.con, "\n - file in MRU is not the file sent: %d bytes there, %d sent",
+                  static_cast<int>(there.size()), static_cast<int>(sent.size()));
+    return fail(app, kCopyError);
+  }
+  console_print(app.con, "\n - file in MRU checked :)");
+  return kTransferDone;
 }
 
 struct CopyMode {
@@ -146,19 +170,25 @@ int send_file_to_unit(App& app, const std::string& path, const std::string& unit
   app.rx.poll_limit = kLinkPollLimit;
   Progress progress(app, file_size(path));
   app.transfer.sent_bytes = 0;
+  std::vector<uint8_t> sent;  // what the unit's file must hold
+  bool sent_again = false;
   uint8_t block[kLinkBlockBytes];
   for (;;) {
     in.read(reinterpret_cast<char*>(block), kLinkBlockBytes);
     const int count = static_cast<int>(in.gcount());
     if (count <= 0) break;
     progress.advance(app.transfer.sent_bytes + count);
-    if (!send_block(app, block, count)) return fail(app, kCopyError);
+    const int sends = send_block(app, block, count);
+    if (sends == 0) return fail(app, kCopyError);
+    sent_again = sent_again || sends > 1;
+    sent.insert(sent.end(), block, block + count);
     app.transfer.sent_bytes += count;
   }
-  progress.finish();
+  if (!sent_again) progress.finish();  // else the check below says how it went
   in.close();
   CommandFrame close = file_frame(kFileClose, nullptr, 1);
   if (file_request(app, close, kCloseWaitS) != 0) return fail(app, kCopyError);
+  if (sent_again) return check_unit_copy(app, unit_name, sent);
   return kTransferDone;
 }
 

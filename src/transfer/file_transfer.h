@@ -6,7 +6,9 @@
 // Every transfer switches the unit's data output off while it runs and on
 // again at its end, also after a failure; a failed program transfer clears
 // the unit's writing state (27/19); the receiver's poll limit is back at its
-// default after every transfer. Local files are only ever read.
+// default after every transfer. Local files are only ever read. A link
+// transfer that had to send a block again counts as done only when the
+// unit's file, read back, is byte for byte the file sent.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +47,8 @@ int is_cfu_file(const std::string& path);
 // address other than the default, says so and waits for a key. Answers 0.
 int warn_non_default_ip(App& app, const std::string& path);
 
-// The link transfer of one file under unit_name: 0 done, -1 failure (said).
+// The link transfer of one file under unit_name: 0 done, -1 failure (said),
+// a unit's file that differs from the file sent included.
 int send_file_to_unit(App& app, const std::string& path, const std::string& unit_name);
 // Asks for a file and sends it by mode (kCopy...): 0, 1 or -1.
 int copy_file_to_unit(App& app, int mode);

@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "config/cfu_reader.h"
 #include "config/config_exchange.h"
@@ -128,24 +130,31 @@ class DataChannel : public vorn::testing::AppFixture {
     setenv("VORN_NET_LOOPBACK_ONLY", "1", 1);
     AppFixture::SetUp();
   }
+  // The unit on a free loopback port and the tool's link to it, as contact
+  // leaves them; answers the unit's port.
+  int connect(sim::UnitDescription d) {
+    EXPECT_FALSE(server_.add_unit(std::move(d), "127.0.0.1:0", ""));
+    App& a = app();
+    const int port = server_.udp(0)->port();
+    a.settings.udp_port = port;
+    a.link->pause_hook = [&a, this](int ms) {
+      server_.step(0);
+      pause_ms(a.con, ms);
+      server_.step(0);
+    };
+    a.link->udp.system_port = true;
+    link_open(*a.link, 0, 0, kUdpLinkPortSwitch);
+    EXPECT_GT(udp_open(a.link->udp, kUdpLinkEndpoint, "127.0.0.1", port, 1), 0);
+    a.link->udp.unit_ip_address = inet_addr("127.0.0.1");
+    return port;
+  }
   SystemClock unit_clock_;
   sim::Server server_{unit_clock_};
 };
 
 TEST_F(DataChannel, DefinedOverUdpAndStreamingToTheLoopbackBroadcast) {
-  ASSERT_FALSE(server_.add_unit(store_unit(), "127.0.0.1:0", ""));
   App& a = app();
-  const int port = server_.udp(0)->port();
-  a.settings.udp_port = port;
-  a.link->pause_hook = [&](int ms) {
-    server_.step(0);
-    pause_ms(a.con, ms);
-    server_.step(0);
-  };
-  a.link->udp.system_port = true;
-  link_open(*a.link, 0, 0, kUdpLinkPortSwitch);
-  ASSERT_GT(udp_open(a.link->udp, kUdpLinkEndpoint, "127.0.0.1", port, 1), 0);
-  a.link->udp.unit_ip_address = inet_addr("127.0.0.1");
+  const int port = connect(store_unit());
 
   keys("50\n<Return>\n<Esc>\n");
   EXPECT_EQ(config_set_data_channel(a), 0);  // Escape at the variables: nothing sent
@@ -182,6 +191,25 @@ TEST_F(DataChannel, DefinedOverUdpAndStreamingToTheLoopbackBroadcast) {
   EXPECT_EQ(datagram[0], cat::kKindQLower);
   EXPECT_EQ(datagram[1], 1 + 4 + 2 + 4);  // token, then f32, i16 and i32 values
   EXPECT_EQ(datagram[2], kDataToken);
+}
+
+// With the unit's output on, its telegrams are ahead of the answer to the
+// line: the output goes off first, so the answer judged is the unit's.
+TEST_F(DataChannel, TelegramsOfTheRunningOutputAreNoAnswer) {
+  sim::UnitDescription d = store_unit();
+  d.channels.at(0).interval_ms = 5;
+  connect(d);
+  set_unit_output(*app().proto, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  server_.step(0);  // telegrams wait at the tool's socket
+  ASSERT_GT(link_available(*app().link), 0);
+
+  keys("<Return>\n<Return>\n");
+  EXPECT_EQ(config_set_data_channel(app()), 1);
+  EXPECT_TRUE(screen_has(" - ok"));
+  EXPECT_FALSE(screen_has("not OK"));
+  EXPECT_TRUE(server_.unit(0).output_line());
+  EXPECT_FALSE(server_.unit(0).output_on());
 }
 
 }  // namespace

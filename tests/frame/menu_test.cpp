@@ -150,6 +150,15 @@ TEST_F(Menu, UnitAddressIsCutToItsField) {
   EXPECT_EQ(app().settings.aux_address_number, 0);
 }
 
+TEST_F(Menu, EscapeAtTheUnitAddressChangesNothing) {
+  app().settings.unit_address_text = "127.0.0.1";
+  app().settings.aux_address_number = 5;
+  keys("<F4>\n<PgDn>\n12\n<Esc>\n");
+  EXPECT_THROW(main_loop(app()), ProgramExit);
+  EXPECT_EQ(app().settings.unit_address_text, "127.0.0.1");
+  EXPECT_EQ(app().settings.aux_address_number, 5);
+}
+
 TEST_F(Menu, ScreenStyleAndAngleUnit) {
   keys("<Ctrl-y>\n<Home>\n<Return>\n<Ctrl-a>\n<End>\n<Return>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);

@@ -271,19 +271,100 @@ TEST_F(StatusViewTest, MenuKeys) {
   EXPECT_TRUE(screen_has(" - disable binary commands to MRU..."));
 }
 
-TEST_F(StatusViewTest, EventClearingReachesTheUnitOnlyWhenItObeys) {
-  for (bool refused : {false, true}) {
-    SCOPED_TRACE(refused);
+// Keeps the key script from running out while a command still polls keys.
+const std::string kNoMoreKeys = "<wait 80000000>\n";
+
+// Ctrl-L waits up to 30 s for the unit's acknowledgement, counting down;
+// a refusal or Escape ends the wait early.
+TEST_F(StatusViewTest, EventClearingWaitsForTheUnitsAcknowledgement) {
+  struct Case {
+    const char* name;
+    int refuse;
+    int silent;
+    const char* keys;  // after "Clr all Event" is chosen
+    const char* text;
+    const char* count;  // the last second shown of the count
+    bool cleared;
+    int64_t min_ms, max_ms;
+  };
+  const Case cases[] = {
+      {"acknowledged", -1, -1, "", "  OK ", "", true, 1000, 2000},
+      {"refused", 39, -1, "", " - Not OK ", " 30", false, 1000, 2000},
+      {"silent", -1, 39, "", " - Not OK ", " 01", false, 30000, 32000},
+      {"escape", -1, 39, "<Esc>\n", " - Not OK ", "", false, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SetUp();
     sim::UnitDescription d = unit_file("current.unit");
-    if (refused) d.faults.refuse_command = 39;
+    d.faults.refuse_command = c.refuse;
+    d.faults.silent_command = c.silent;
     connect(d);
     MenuState menu;
-    keys("<Down>\n<Return>\n");
+    keys(std::string("<Up>\n<Return>\n") + c.keys + kNoMoreKeys);
+    const int64_t start = clock_.monotonic_ms();
     cmd_clear_events(app(), menu);
+    const int64_t took = clock_.monotonic_ms() - start;
+    EXPECT_TRUE(screen_has(c.text));
+    EXPECT_TRUE(screen_has(c.count));
+    EXPECT_GE(took, c.min_ms);
+    EXPECT_LT(took, c.max_ms);
     unit_->poll();
-    EXPECT_EQ(unit_->events(1).empty(), !refused);
+    EXPECT_EQ(unit_->events(1).empty(), c.cleared);
   }
+}
+
+// The choices start at "None" and event 0, so two Returns send nothing;
+// afterwards they start at the last choice and number given.
+TEST_F(StatusViewTest, EventClearingDefaultsStartAtNoneAndFollowTheLastChoice) {
+  sim::UnitDescription d = unit_file("current.unit");
+  d.events[46].push_back({1700000000u, 1, 1});
+  connect(d);
+  MenuState menu;
+  keys("<Return>\n<Return>\n" + kNoMoreKeys);
+  cmd_clear_events(app(), menu);
+  unit_->poll();
+  EXPECT_EQ(unit_->events(46).size(), 1u);
+  EXPECT_EQ(unit_->events(1).size(), 2u);
+  EXPECT_FALSE(screen_has("OK "));
+
+  // "Clr Event no." and event 9 (two pages of four, one up).
+  keys("<End>\n<Return>\n<PgUp>\n<PgUp>\n<Up>\n<Return>\n" + kNoMoreKeys);
+  cmd_clear_events(app(), menu);
+  unit_->poll();
+  EXPECT_TRUE(unit_->events(9).empty());
+  EXPECT_TRUE(screen_has("  OK "));
+
+  connect(d);  // a fresh unit; the menu remembers
+  console_clear(app().con);
+  keys("<Return>\n<Return>\n" + kNoMoreKeys);
+  cmd_clear_events(app(), menu);
+  unit_->poll();
+  EXPECT_TRUE(unit_->events(9).empty());
+  EXPECT_EQ(unit_->events(46).size(), 1u);
+  EXPECT_EQ(unit_->events(1).size(), 2u);
+  EXPECT_TRUE(screen_has("  OK "));
+}
+
+// Escape at the prompt of Alt-v or Alt-y abandons the command: nothing is
+// sent, nothing is stored, nothing is waited for.
+TEST_F(StatusViewTest, EscapeAbandonsVerboseMaskAndBinarySwitch) {
+  connect(unit_file("current.unit"));
+  app().config_state.verbose_mask = 12;
+  MenuState menu;
+  keys("3\n<Esc>\n" + kNoMoreKeys);
+  const int64_t start = clock_.monotonic_ms();
+  cmd_verbose_mask(app(), menu);
+  EXPECT_LT(clock_.monotonic_ms() - start, 1000);
+  EXPECT_EQ(app().config_state.verbose_mask, 12);
+  unit_->poll();
+  EXPECT_EQ(unit_->verbose_mask(), 0);
+
+  keys("<Esc>\n" + kNoMoreKeys);
+  cmd_binary_commands(app(), menu);
+  unit_->poll();
+  EXPECT_TRUE(unit_->binary_on());
+  EXPECT_FALSE(screen_has("binary commands to MRU"));
 }
 
 TEST_F(StatusViewTest, VerboseMaskSaysOkOnlyWhenAcknowledged) {

@@ -61,6 +61,22 @@ TEST_F(TransferCommands, RestartAfterTheConfigurationChainsToTheRestartCommand) 
   EXPECT_EQ(app().con.pushed_key, '?');
 }
 
+// A configuration the unit kept with a block twice is a failure: no restart
+// is offered for it.
+TEST_F(TransferCommands, ConfigurationKeptWrongOffersNoRestart) {
+  connect(Over::kUdp);
+  write_file("user.cfu", "T051008\nVERSION 2\n");
+  app().settings.config_dir = "user.cfu";
+  store().faults.lose_ack_of_block = 1;
+  keys("<Return>\n" + kQuiet);
+  MenuState menu;
+  cmd_send_config(app(), menu);
+  EXPECT_TRUE(screen_has("file in MRU is not the file sent"));
+  EXPECT_TRUE(screen_has("- error in file copy"));
+  EXPECT_FALSE(screen_has("- restart ?"));
+  EXPECT_FALSE(app().con.key_pushed);
+}
+
 TEST_F(TransferCommands, FileWithoutMagicIsNotSent) {
   connect(Over::kUdp);
   write_file("bad.cfu", "T05100\n");

@@ -14,6 +14,9 @@
 # always on the screen when the key that ends the wait is typed.
 #   2. With the simulator refusing data blocks, P reports the refusal and the
 #      copy error, and the unit keeps no program.
+#   3. With the simulator losing the acknowledgement of the first block, F
+#      sends that block again; the unit keeps it twice, the tool reads the
+#      file back, finds the difference and reports the copy error, no smile.
 # Arguments: the directory holding vorn and vorn-sim, the source tree.
 set -u
 bin=$1
@@ -94,4 +97,20 @@ check_in screen2.txt "refused by MRU"
 check_in screen2.txt " - error in Program file copy"
 [ -e unit2/run1.bex ] && { echo "a refused program was kept"; fail=1; }
 
-finish screen1.txt screen2.txt
+start_unit unit3 --lose-ack 1
+cat > keys3.txt <<'KEYS'
+<until Give command>
+F
+<Return>
+<until - error in file copy>
+<screen>
+Q
+KEYS
+run_vorn keys3.txt screen3.txt
+stop_sim
+check_in screen3.txt " - a block was sent again: reading the file back from MRU"
+check_in screen3.txt " - file in MRU is not the file sent"
+grep -qF ':)' screen3.txt && { echo "a file kept wrong was smiled at"; fail=1; }
+cat mruxxx.par mruxxx.par | cmp -s - unit3/mruxxx.par || { echo "the unit did not keep the block twice"; fail=1; }
+
+finish screen1.txt screen2.txt screen3.txt

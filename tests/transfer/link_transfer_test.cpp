@@ -1,7 +1,8 @@
 // The link transfer in command-27 frames, over UDP loopback and over a
 // pseudo-terminal: block boundaries, a block lost on its way (resent), a
-// status message ahead of acknowledgements, a refusal, a name too long, and
-// the program copy with its install and its failure path.
+// block sent again checked by reading the unit's file back, a status
+// message ahead of acknowledgements, a refusal, a name too long, and the
+// program copy with its install and its failure path.
 #include "frame/main_menu.h"
 #include "frame/transfer_commands.h"
 #include "transfer_fixture.h"
@@ -39,6 +40,57 @@ TEST_P(LinkTransfer, BlockLostOnItsWayIsSentAgain) {
   const std::string data = make_file("lost.bin", 500);
   ASSERT_EQ(send_file_to_unit(app(), "lost.bin", "lost.bin"), kTransferDone);
   EXPECT_EQ(unit_copy("lost.bin"), data);
+}
+
+// A block sent again sends the tool to read the unit's file back: a lost
+// acknowledgement left the block in it twice (the transfer fails, no smile),
+// a block lost on its way left it once (the transfer is done).
+TEST_P(LinkTransfer, BlockSentAgainIsCheckedByReadingTheFileBack) {
+  connect(GetParam());
+  struct Case {
+    size_t size;
+    int lose_ack, drop_block;
+    int result;
+    const char* text;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {396, 2, 0, kTransferFailed, "file in MRU is not the file sent: 588 bytes there, 396 sent",
+       588},
+      {1, 1, 0, kTransferFailed, "file in MRU is not the file sent: 2 bytes there, 1 sent", 2},
+      {500, 0, 2, kTransferDone, "- file in MRU checked :)", 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    console_clear(app().con);
+    store().faults.lose_ack_of_block = c.lose_ack;
+    store().faults.drop_block = c.drop_block;
+    const std::string data = make_file("again.bin", c.size);
+    EXPECT_EQ(send_file_to_unit(app(), "again.bin", "again.bin"), c.result);
+    EXPECT_TRUE(screen_has("- a block was sent again: reading the file back from MRU"));
+    EXPECT_TRUE(screen_has(c.text));
+    EXPECT_EQ(unit_copy("again.bin").size(), c.kept);
+    EXPECT_EQ(screen_has("- error in file copy"), c.result != kTransferDone);
+    EXPECT_EQ(screen_has(":)"), c.result == kTransferDone);
+    pause_ms(app().con, 10);  // the unit takes the close request
+    EXPECT_EQ(unit().open_file(), "");
+  }
+}
+
+// A file that cannot be read back cannot be vouched for.
+TEST_P(LinkTransfer, FileThatCannotBeReadBackIsAFailure) {
+  sim::UnitDescription d = sample("current.unit");
+  d.faults.file_silence_after = 0;  // read requests go unanswered
+  connect(GetParam(), d);
+  store().faults.lose_ack_of_block = 1;
+  make_file("unread.bin", 100);
+  EXPECT_EQ(send_file_to_unit(app(), "unread.bin", "unread.bin"), kTransferFailed);
+  EXPECT_TRUE(screen_has("- could not read the file back from MRU"));
+  EXPECT_TRUE(screen_has("- error in file copy"));
+  EXPECT_FALSE(screen_has(":)"));
+  pause_ms(app().con, 10);  // the unit takes the close request
+  EXPECT_EQ(unit().open_file(), "");
+  EXPECT_TRUE(unit().output_on());
 }
 
 TEST_P(LinkTransfer, StatusMessagesAheadOfAcknowledgementsArePassed) {
