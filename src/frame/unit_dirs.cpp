@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config_exchange.h"
+#include "config/text_io.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
@@ -36,6 +37,7 @@ constexpr const char* kLocalSystem = "tmp.sys";
 constexpr const char* kLocalUnits = "units";
 constexpr const char* kTempReport = "~tmpcfg.cfg";
 constexpr const char* kRecordLog = "P:\\info\\tavilog.txt";
+constexpr const char* kLineEnd = "\r\n";  // the line end of every text file the tool writes
 
 const char* const kRecordTexts[kRecordResults] = {
     "OK\n",
@@ -137,24 +139,31 @@ void copy_local(Console& con, const char* local, const fs::path& catalogue, cons
             count);
 }
 
+// A line as read with its CR, if any, taken off: the tool writes its own
+// line ends.
+std::string without_cr(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Lines are copied whole, whatever their length, into a file beside the
+// target that replaces it only when complete.
 int copy_par_file(Console& con, const fs::path& from, const fs::path& to) {
-  std::ifstream in(from);
+  std::ifstream in(from, std::ios::binary);
   if (!in) {
     console_print(con, "\n - could not open '%s'", from.string().c_str());
     return -1;
   }
-  std::ofstream out(to, std::ios::trunc);
-  if (!out) {
+  ReplaceFile out(to);
+  if (!out.is_open()) {
     console_print(con, "\n - could not open '%s'", to.string().c_str());
     return -1;
   }
   console_print(con, "\nCopy and modify .par file");
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > static_cast<size_t>(kParLineMax)) line.resize(kParLineMax);
-    out << par_line_rewrite(line) << '\n';
-  }
-  return out ? 0 : -1;
+  while (out.out().good() && std::getline(in, line))
+    out.write_text(par_line_rewrite(without_cr(line)) + "\n");
+  return out.commit() ? 0 : -1;
 }
 
 // The report's line as set_cfg_variant writes it; false drops it.
@@ -255,15 +264,16 @@ void run_copy_tool_mode(App& app) {
 int set_cfg_variant(App& app, int v, const std::string& path) {
   const fs::path report = site_path(path);
   const fs::path temp = report.parent_path() / kTempReport;
-  std::ifstream in(report);
-  std::ofstream out(temp, std::ios::trunc);
+  std::ifstream in(report, std::ios::binary);
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
   if (!in || !out) return kCfgOpenFailed;
   std::string line;
   int lines = 0;
   while (lines <= kCfgLinesMax && std::getline(in, line)) {
     ++lines;
+    line = without_cr(line);
     if (line.size() > static_cast<size_t>(kCfgLinesMax)) line.resize(kCfgLinesMax);
-    if (variant_line(app, v, line)) out << line << '\n';
+    if (variant_line(app, v, line)) out << line << kLineEnd;
   }
   in.close();
   out.close();
@@ -287,13 +297,13 @@ int set_cfg_variant(App& app, int v, const std::string& path) {
 std::string record_log_path() { return site_path(kRecordLog); }
 
 int record_log(App& app, const std::string& text, int result) {
-  std::ofstream log(record_log_path(), std::ios::app);
+  std::ofstream log(record_log_path(), std::ios::binary | std::ios::app);
   if (!log) return -1;
   log << now_text(app) << " : " << text << ", ";
   if (result >= 0 && result < kRecordResults)
-    log << kRecordTexts[result];
+    log << crlf_text(kRecordTexts[result]);
   else
-    log << '\n';
+    log << kLineEnd;
   return log ? 0 : -1;
 }
 

@@ -6,7 +6,8 @@
 //
 // Kept true: every copy is independent (a missing file only leaves out its
 // " ok" and its count); a file is rewritten through a temporary file beside
-// it that is renamed into place, so a failure leaves the old file whole.
+// it that is renamed into place, so a failure leaves the old file whole; the
+// text files written here end their lines in CR LF.
 #pragma once
 
 #include <string>
@@ -15,7 +16,6 @@ namespace vorn {
 
 struct App;
 
-constexpr int kParLineMax = 239;   // the copy tool's .par lines
 constexpr int kCfgLinesMax = 199;  // set_cfg_variant refuses longer reports
 constexpr int kRecordResults = 5;
 
