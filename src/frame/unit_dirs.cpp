@@ -71,10 +71,16 @@ std::string numbered(const char* pattern, int n) {
   return text;
 }
 
+// A copy keeps its source's modification time, as the site's copy command
+// does: the backup check compares file and catalogue times.
 bool copy_one(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (!fs::is_regular_file(from, ec)) return false;
+  const fs::file_time_type written = fs::last_write_time(from, ec);
+  if (ec) return false;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::last_write_time(to, written, ec);
   return !ec;
 }
 
@@ -208,6 +214,10 @@ int backup_catalogue(App& app, int n) {
   int count = copy_list(con, dir, cat_dir, kBackupCopies, std::size(kBackupCopies), n);
   copy_local(con, kLocalConfig, cat_dir, dir, numbered("mru%04d.cfu", n), count);
   copy_local(con, kLocalSystem, cat_dir, dir, numbered("mru%04d.sys", n), count);
+  // Overwriting files leaves a folder's time alone; the backup check must
+  // still find the catalogue newer than the files just filed.
+  std::error_code ec;
+  fs::last_write_time(cat_dir, fs::file_time_type::clock::now(), ec);
   console_print(con, "\n %d files copied", count);
   return 1;
 }

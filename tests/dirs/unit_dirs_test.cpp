@@ -110,6 +110,7 @@ TEST_F(DirsTest, BackupCheckLooksOnlyAtB2Folders) {
 // it is used as it is and its files are overwritten.
 TEST_F(DirsTest, BackupReusesAnExistingCatalogue) {
   connect(unit_file("current.unit"));
+  set_unit_files(app(), 123);
   const fs::path dir = unit_dir(123);
   const fs::path catalogue = dir / "b2024_0326";
   write_all(dir / "mru0123.par", "params\n");
@@ -124,6 +125,18 @@ TEST_F(DirsTest, BackupReusesAnExistingCatalogue) {
   EXPECT_FALSE(read_all("tmp.sys").empty());
   EXPECT_TRUE(screen_has(" 6 files copied"));
   EXPECT_FALSE(fs::exists(catalogue / "mru0123.dat"));  // missing files are normal
+  // Copies keep their source's time, so without a memstick.dir the system
+  // file just filed is older than the catalogue: the check finds the backup,
+  // also after later backups (the third only overwrites files).
+  EXPECT_EQ(fs::last_write_time(catalogue / "mru0123.par"),
+            fs::last_write_time(dir / "mru0123.par"));
+  EXPECT_EQ(fs::last_write_time(dir / "mru0123.sys"), fs::last_write_time("tmp.sys"));
+  EXPECT_EQ(backup_is_recent(app(), 123), 2);
+  for (int again = 0; again < 2; ++again) {
+    keys("<Return>\n");
+    EXPECT_EQ(backup_catalogue(app(), 123), 1);
+    EXPECT_EQ(backup_is_recent(app(), 123), 2) << again;
+  }
 }
 
 TEST_F(DirsTest, ParRewriteTouchesOnlyInfoLines) {
