@@ -16,6 +16,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/paths.h"
 #include "frame/unit_files.h"
@@ -32,8 +33,6 @@ constexpr int kSystemFilePauseMs = 2000;  // the unit writes its system file mea
 constexpr int kCatalogueNameMax = 80;
 constexpr long kCopyUnitMin = 100;
 constexpr long kCopyUnitMax = 60000;
-constexpr const char* kLocalConfig = "tmp.cfu";
-constexpr const char* kLocalSystem = "tmp.sys";
 constexpr const char* kLocalUnits = "units";
 constexpr const char* kTempReport = "~tmpcfg.cfg";
 constexpr const char* kRecordLog = "P:\\info\\tavilog.txt";
@@ -108,21 +107,30 @@ int copy_list(Console& con, const fs::path& from, const fs::path& to, const Copy
   return copied;
 }
 
-void fetch_or_wait(App& app, ConfigLink& io, int kind) {
-  if (config_fetch_file(io, kind) == kFetchDone) return;
+bool fetch_or_wait(App& app, ConfigLink& io, int kind) {
+  if (config_fetch_file(io, kind) == kFetchDone) return true;
   console_print(app.con, "\n - OK ?");
   key_wait(app.con);
+  return false;
 }
 
-void fetch_unit_files(App& app) {
-  ConfigLink io{*app.proto, app.con, app.contact.imu_unit, app.info.serial};
+// Which of the unit's files came.
+struct Fetched {
+  bool config = false;
+  bool system = false;
+};
+
+Fetched fetch_unit_files(App& app) {
+  ConfigLink io = config_link(app);
+  Fetched got;
   console_print(app.con, "\ncopy mru.cfu from Unit to tmp.cfu");
-  fetch_or_wait(app, io, kFetchConfig);
+  got.config = fetch_or_wait(app, io, kFetchConfig);
   console_print(app.con, "\n - get system file from Unit..");
   wait_after_restart(app);
   send_text(*app.link, cat::kRawSystemFile);
   pause_ms(*app.link, kSystemFilePauseMs);
-  fetch_or_wait(app, io, kFetchSystem);
+  got.system = fetch_or_wait(app, io, kFetchSystem);
+  return got;
 }
 
 // Makes the folder unless it is there; false on any other failure.
@@ -132,10 +140,15 @@ bool make_folder(const fs::path& dir) {
   return !ec || fs::is_directory(dir, ec);
 }
 
-// The local copy into the catalogue's "usr" folder, and only then into the
-// unit directory.
-void copy_local(Console& con, const char* local, const fs::path& catalogue, const fs::path& dir,
-                const std::string& name, int& count) {
+// The local copy of a fetch kind into the catalogue's "usr" folder, and only
+// then into the unit directory; a copy whose fetch failed is not filed.
+void copy_local(Console& con, int kind, bool fetched, const fs::path& catalogue,
+                const fs::path& dir, const std::string& name, int& count) {
+  const char* local = config_local_name(kind);
+  if (!fetched) {
+    console_print(con, "\n - %s not fetched from the unit, not filed", local);
+    return;
+  }
   const fs::path usr = catalogue / "usr";
   const int before = count;
   copy_step(con, local, usr / name, std::string("copy ") + local + " " + (usr / name).string(),
@@ -201,7 +214,7 @@ std::string backup_catalogue_name(const std::string& unit_dir, int n, int64_t t)
 int backup_catalogue(App& app, int n) {
   Console& con = app.con;
   const int64_t now = app.clock->calendar_seconds();
-  fetch_unit_files(app);
+  const Fetched fetched = fetch_unit_files(app);
   console_print(con, "\nCreate backup catalog for MRU %d\n", n);
   std::string catalogue;
   prompt_string(con, "\ncatalog name : ", backup_catalogue_name(app.settings.unit_dir, n, now),
@@ -212,8 +225,8 @@ int backup_catalogue(App& app, int n) {
   console_print(con, "\n");
   const fs::path dir = unit_directory(app.settings.unit_dir, n);
   int count = copy_list(con, dir, cat_dir, kBackupCopies, std::size(kBackupCopies), n);
-  copy_local(con, kLocalConfig, cat_dir, dir, numbered("mru%04d.cfu", n), count);
-  copy_local(con, kLocalSystem, cat_dir, dir, numbered("mru%04d.sys", n), count);
+  copy_local(con, kFetchConfig, fetched.config, cat_dir, dir, numbered("mru%04d.cfu", n), count);
+  copy_local(con, kFetchSystem, fetched.system, cat_dir, dir, numbered("mru%04d.sys", n), count);
   // Overwriting files leaves a folder's time alone; the backup check must
   // still find the catalogue newer than the files just filed.
   std::error_code ec;

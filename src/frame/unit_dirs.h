@@ -32,6 +32,7 @@ constexpr int kCfgCleanUpFailed = 5;
 // of calendar time t (UTC).
 std::string backup_catalogue_name(const std::string& unit_dir, int n, int64_t t);
 // Key 5: 1 after the copies, 0 when abandoned or a folder cannot be made.
+// A local copy whose fetch failed is not filed (and the backup says so).
 int backup_catalogue(App& app, int n);
 // Key 6 and the copy tool mode: 1 after the copies, 0 abandoned, -1 a
 // missing directory or file, or a key pressed.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "config/cfu_reader.h"
+#include "config/config_exchange.h"
 #include "console/prompts.h"
 #include "frame/app.h"
 #include "transfer/transfer_common.h"
@@ -101,6 +102,18 @@ bool dotted_address(const std::string& text) {
          b <= 255 && c <= 255 && d <= 255;
 }
 
+// A local copy of a fetch goes to the unit only when it was fetched from
+// that unit (another unit's copy must not pass for its configuration); a
+// refusal is said and waits for a key.
+bool foreign_local_copy(App& app, const std::string& path) {
+  if (!config_local_copy_foreign(app.config_state, path, app.info.serial)) return false;
+  console_print(app.con, "\n - ");
+  console_puts_plain(app.con, path.c_str());
+  console_print(app.con, " was not fetched from this unit, not sent");
+  hit_a_key(app.con, 0);
+  return true;
+}
+
 }  // namespace
 
 int is_cfu_file(const std::string& path) {
@@ -182,6 +195,10 @@ int copy_file_to_unit(App& app, int mode) {
     unit_name = base_name(path);
   }
   if (is_config_mode(mode)) {
+    if (foreign_local_copy(app, path)) {
+      set_unit_output(*app.proto, 1);
+      return kTransferCancelled;
+    }
     if (!is_cfu_file(path)) {
       console_print(app.con, "\n bad cfu file");
       hit_a_key(app.con, 0);

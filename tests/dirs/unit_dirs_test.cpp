@@ -139,6 +139,29 @@ TEST_F(DirsTest, BackupReusesAnExistingCatalogue) {
   }
 }
 
+// A unit that gives neither file: the local copies another unit left behind
+// are neither filed in the catalogue nor put in the unit directory, and the
+// backup says so.
+TEST_F(DirsTest, BackupSkipsTheCopiesWhoseFetchFailed) {
+  sim::UnitDescription d = unit_file("current.unit");
+  d.files.clear();
+  connect(std::move(d));
+  const fs::path dir = unit_dir(123);
+  const fs::path catalogue = dir / "b2024_0326";
+  write_all(dir / "mru0123.cfu", "its own\n");
+  std::ofstream("tmp.cfu") << "another unit's\n";
+  std::ofstream("tmp.sys") << "another unit's\n";
+  keys("x\nx\n<Return>\n");  // the two "OK ?" keys, the catalogue name
+  EXPECT_EQ(backup_catalogue(app(), 123), 1);
+  EXPECT_TRUE(screen_has(" - tmp.cfu not fetched from the unit, not filed"));
+  EXPECT_TRUE(screen_has(" - tmp.sys not fetched from the unit, not filed"));
+  EXPECT_TRUE(screen_has(" 1 files copied"));
+  EXPECT_EQ(read_all(catalogue / "mru0123.cfu"), "its own\n");
+  EXPECT_EQ(read_all(dir / "mru0123.cfu"), "its own\n");
+  EXPECT_FALSE(fs::exists(dir / "mru0123.sys"));
+  EXPECT_TRUE(fs::is_empty(catalogue / "usr"));
+}
+
 TEST_F(DirsTest, ParRewriteTouchesOnlyInfoLines) {
   struct Case {
     const char* in;
