@@ -5,9 +5,10 @@
 // configuration report, and the product-record log line of a checkout.
 //
 // Kept true: every copy is independent (a missing file only leaves out its
-// " ok" and its count); a file is rewritten through a temporary file beside
-// it that is renamed into place, so a failure leaves the old file whole; the
-// text files written here end their lines in CR LF.
+// " ok" and its count) and keeps its source's modification time; a file is
+// rewritten through a temporary file beside it that is renamed into place,
+// so a failure leaves the old file whole; the text files written here end
+// their lines in CR LF.
 #pragma once
 
 #include <string>
