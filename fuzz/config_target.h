@@ -118,7 +118,8 @@ inline void images_through_link(const uint8_t* data, size_t size, int32_t serial
   uint32_t status_word = 0;
   ProtocolContext ctx(link, rx, {nullptr, verbose, command_pause, status_word, unit_mode});
   Console con;
-  ConfigLink io{ctx, con, true, serial};
+  ConfigState state;
+  ConfigLink io{ctx, con, true, serial, state};
   UnitConfig config;
   const int image = config_read_image(io, config);
   require(image == kImageOk || image == kImageBad);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <vector>
 
 #include "config/text_io.h"
@@ -177,8 +179,9 @@ int fetch_param_image(ConfigLink& io, int kind, const Names& names) {
 }
 
 // Step 3: a unit that keeps binary images serves kinds 0 and 5 only; for
-// kind 5 the destination's extension chooses the image.
-int fetch_binary(ConfigLink& io, int kind, Names names) {
+// kind 5 the destination's extension chooses the image (and names.local
+// becomes the file written).
+int fetch_binary(ConfigLink& io, int kind, Names& names) {
   int what = kind == kFetchConfig ? kFileKindCfu : kFileKindOther;
   if (kind == kFetchAsked) {
     what = file_kind_of_name(names.local);
@@ -207,6 +210,31 @@ const uint8_t* image_answer(int result, const RxFrame& answer, uint8_t code, int
   if (result != 2 || answer[0] != kKindData || answer[2] != code) return nullptr;
   if (answer[1] < min_length) return nullptr;
   return answer.data() + kAnswerData;
+}
+
+bool is_fixed_kind(int kind) { return kind >= kFetchConfig && kind <= kFetchSystem; }
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// After a fetch, keeps ConfigState::local_copy_unit true. A failed fetch of
+// a fixed copy removes the file, so that nothing older (another unit's copy
+// perhaps) can pass for this unit's; a fixed copy overwritten under an asked
+// name is nobody's known copy any more.
+void note_local_copy(ConfigLink& io, int kind, const std::string& local, int result) {
+  auto& owners = io.state.local_copy_unit;
+  if (!is_fixed_kind(kind)) {
+    if (result != kFetchDone) return;
+    for (int k = kFetchConfig; k <= kFetchSystem; ++k)
+      if (same_file(local, kKindNames[k].local)) owners[k] = 0;
+    return;
+  }
+  owners[kind] = result == kFetchDone ? io.unit_serial : 0;
+  if (result == kFetchDone) return;
+  std::error_code ec;
+  std::filesystem::remove(local, ec);
 }
 
 }  // namespace
@@ -247,8 +275,24 @@ int config_fetch_file(ConfigLink& io, int kind) {
   } else {
     return kFetchFailed;
   }
-  if (io.binary_config) return fetch_binary(io, kind, names);
-  return fetch_from_store(io, kind, names);
+  const int result =
+      io.binary_config ? fetch_binary(io, kind, names) : fetch_from_store(io, kind, names);
+  note_local_copy(io, kind, names.local, result);
+  return result;
+}
+
+const char* config_local_name(int kind) {
+  return is_fixed_kind(kind) ? kKindNames[kind].local.c_str() : "";
+}
+
+bool config_local_copy_current(const ConfigState& state, int kind, int32_t serial) {
+  return is_fixed_kind(kind) && serial != 0 && state.local_copy_unit[kind] == serial;
+}
+
+bool config_local_copy_foreign(const ConfigState& state, const std::string& path, int32_t serial) {
+  for (int k = kFetchConfig; k <= kFetchSystem; ++k)
+    if (same_file(path, kKindNames[k].local)) return !config_local_copy_current(state, k, serial);
+  return false;
 }
 
 int config_read_image(ConfigLink& io, UnitConfig& config) {

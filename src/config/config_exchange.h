@@ -6,11 +6,15 @@
 // image (command 11, eight blocks) and writing them as local text files.
 //
 // Kept true: a fetch writes beside the local file and renames it into place
-// only when the whole file came, so a failure leaves no file behind and an
-// older file untouched; a fetch stops after kFetchMaxBytes; the unit's file
-// is closed again whenever it was asked to open one; status and event
-// messages that the unit sends unasked in the middle are passed over, never
-// taken as data; an image answer shorter than its image is an error.
+// only when the whole file came; a failed fetch into one of the fixed local
+// copies ("tmp.cfu", "tmpb.cfu", "tmp.sys") removes the older copy, which may
+// be another unit's, while a failed fetch under an asked name leaves an older
+// file untouched; a local copy counts as a unit's only when a fetch from that
+// unit wrote it in this run (ConfigState::local_copy_unit); a fetch stops
+// after kFetchMaxBytes; the unit's file is closed again whenever it was
+// asked to open one; status and event messages that the unit sends unasked
+// in the middle are passed over, never taken as data; an image answer
+// shorter than its image is an error.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,7 @@ struct ConfigLink {
   Console& con;
   bool binary_config = false;  // the unit keeps binary images instead of a .cfu
   int32_t unit_serial = 0;     // serial number of the connected unit
+  ConfigState& state;          // keeps whose the local copies are
 };
 
 // Kinds of config_fetch_file.
@@ -61,6 +66,15 @@ int config_read_unit_file(ConfigLink& link, const std::string& unit_name,
 // Switches the unit's data output off and drops what the link still holds,
 // so that the next answer taken is the unit's answer.
 void quiet_unit_output(ProtocolContext& ctx);
+
+// The local copy of a fixed kind (kFetchConfig..kFetchSystem).
+const char* config_local_name(int kind);
+// True when the local copy of a fixed kind was written by a fetch from unit
+// serial in this run. An unknown unit (serial 0) owns no copy.
+bool config_local_copy_current(const ConfigState& state, int kind, int32_t serial);
+// True when path is one of the fixed local copies but not one fetched from
+// unit serial in this run: no command files or sends it as that unit's.
+bool config_local_copy_foreign(const ConfigState& state, const std::string& path, int32_t serial);
 
 // exchange_frame (wait in seconds) that passes over the unit's unasked status
 // and event messages arriving before the answer; -1 when nothing else came.

@@ -48,6 +48,7 @@ void channel_defaults(ChannelConfig& ch) {
   ch.framing = cfg::kFraming8n1;
   ch.port = 0;
   ch.address = 0xFFFFFFFF;
+  ch.address_text.clear();
   ch.var_text.clear();
   ch.protocol = cfg::kProtocolOff;
   ch.token = 42;
@@ -61,7 +62,7 @@ void channel_defaults(ChannelConfig& ch) {
 
 void config_defaults(UnitConfig& c) {
   for (ChannelConfig& ch : c.channels) channel_defaults(ch);
-  for (AnalogOutConfig& a : c.analog) a.mode = 0;
+  c.analog.fill(AnalogOutConfig{});
   c.pps_source = 1;
   c.speed_source = 0;
   c.channels[kCom5Slot].port = kCom5Port;

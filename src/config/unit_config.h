@@ -6,7 +6,8 @@
 //
 // ConfigState holds the configuration layer's program-wide values that live
 // outside the records (the variable numbering in force, the unit's verbose
-// mask, the last answers of the live-data channel set-up). The App owns one.
+// mask, the last answers of the live-data channel set-up, which unit's the
+// fetched local copies are). The App owns one.
 //
 // Kept true: every text field is cut to its capacity (the cfg::k...Cap
 // constants, characters without a terminating zero); var_count stays within
@@ -33,6 +34,9 @@ constexpr int kFirstUdpSlot = 9;
 constexpr int kUdp6Slot = 14;
 constexpr int kLastAuxSlot = 15;     // the seventh UDP slot that only the auxiliary rule sets
 constexpr int kVariableCount = 500;  // variable numbers 0..499
+// The local copies the fetches write under fixed names: "tmp.cfu",
+// "tmpb.cfu" and "tmp.sys" (config_exchange.h).
+constexpr int kLocalCopies = 3;
 
 // Text capacities of the record (characters).
 constexpr size_t kAnnotationCap = 78;
@@ -179,6 +183,9 @@ struct ConfigState {
   // The live-data channel set-up keeps its last answers for the next use.
   int data_interval = 20;
   std::string data_variables = "1 2 3";
+  // By fetch kind, the serial number of the unit whose fetch in this run
+  // wrote the local copy; 0 when none did or the last fetch into it failed.
+  std::array<int32_t, cfg::kLocalCopies> local_copy_unit{};
 };
 
 // Sets every default of the record; leaves origin, unit_number, read_time,

@@ -45,7 +45,7 @@ void fetch_config_files(App& app, bool backup) {
 }  // namespace
 
 ConfigLink config_link(App& app) {
-  return ConfigLink{*app.proto, app.con, app.contact.imu_unit, app.info.serial};
+  return ConfigLink{*app.proto, app.con, app.contact.imu_unit, app.info.serial, app.config_state};
 }
 
 int read_current_config(App& app) {

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "config/config_exchange.h"
+#include "config/text_io.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/paths.h"
 #include "frame/unit_files.h"
@@ -31,11 +33,10 @@ constexpr int kSystemFilePauseMs = 2000;  // the unit writes its system file mea
 constexpr int kCatalogueNameMax = 80;
 constexpr long kCopyUnitMin = 100;
 constexpr long kCopyUnitMax = 60000;
-constexpr const char* kLocalConfig = "tmp.cfu";
-constexpr const char* kLocalSystem = "tmp.sys";
 constexpr const char* kLocalUnits = "units";
 constexpr const char* kTempReport = "~tmpcfg.cfg";
 constexpr const char* kRecordLog = "P:\\info\\tavilog.txt";
+constexpr const char* kLineEnd = "\r\n";  // the line end of every text file the tool writes
 
 const char* const kRecordTexts[kRecordResults] = {
     "OK\n",
@@ -69,10 +70,16 @@ std::string numbered(const char* pattern, int n) {
   return text;
 }
 
+// A copy keeps its source's modification time, as the site's copy command
+// does: the backup check compares file and catalogue times.
 bool copy_one(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (!fs::is_regular_file(from, ec)) return false;
+  const fs::file_time_type written = fs::last_write_time(from, ec);
+  if (ec) return false;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::last_write_time(to, written, ec);
   return !ec;
 }
 
@@ -100,21 +107,30 @@ int copy_list(Console& con, const fs::path& from, const fs::path& to, const Copy
   return copied;
 }
 
-void fetch_or_wait(App& app, ConfigLink& io, int kind) {
-  if (config_fetch_file(io, kind) == kFetchDone) return;
+bool fetch_or_wait(App& app, ConfigLink& io, int kind) {
+  if (config_fetch_file(io, kind) == kFetchDone) return true;
   console_print(app.con, "\n - OK ?");
   key_wait(app.con);
+  return false;
 }
 
-void fetch_unit_files(App& app) {
-  ConfigLink io{*app.proto, app.con, app.contact.imu_unit, app.info.serial};
+// Which of the unit's files came.
+struct Fetched {
+  bool config = false;
+  bool system = false;
+};
+
+Fetched fetch_unit_files(App& app) {
+  ConfigLink io = config_link(app);
+  Fetched got;
   console_print(app.con, "\ncopy mru.cfu from Unit to tmp.cfu");
-  fetch_or_wait(app, io, kFetchConfig);
+  got.config = fetch_or_wait(app, io, kFetchConfig);
   console_print(app.con, "\n - get system file from Unit..");
   wait_after_restart(app);
   send_text(*app.link, cat::kRawSystemFile);
   pause_ms(*app.link, kSystemFilePauseMs);
-  fetch_or_wait(app, io, kFetchSystem);
+  got.system = fetch_or_wait(app, io, kFetchSystem);
+  return got;
 }
 
 // Makes the folder unless it is there; false on any other failure.
@@ -124,10 +140,15 @@ bool make_folder(const fs::path& dir) {
   return !ec || fs::is_directory(dir, ec);
 }
 
-// The local copy into the catalogue's "usr" folder, and only then into the
-// unit directory.
-void copy_local(Console& con, const char* local, const fs::path& catalogue, const fs::path& dir,
-                const std::string& name, int& count) {
+// The local copy of a fetch kind into the catalogue's "usr" folder, and only
+// then into the unit directory; a copy whose fetch failed is not filed.
+void copy_local(Console& con, int kind, bool fetched, const fs::path& catalogue,
+                const fs::path& dir, const std::string& name, int& count) {
+  const char* local = config_local_name(kind);
+  if (!fetched) {
+    console_print(con, "\n - %s not fetched from the unit, not filed", local);
+    return;
+  }
   const fs::path usr = catalogue / "usr";
   const int before = count;
   copy_step(con, local, usr / name, std::string("copy ") + local + " " + (usr / name).string(),
@@ -137,24 +158,31 @@ void copy_local(Console& con, const char* local, const fs::path& catalogue, cons
             count);
 }
 
+// A line as read with its CR, if any, taken off: the tool writes its own
+// line ends.
+std::string without_cr(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Lines are copied whole, whatever their length, into a file beside the
+// target that replaces it only when complete.
 int copy_par_file(Console& con, const fs::path& from, const fs::path& to) {
-  std::ifstream in(from);
+  std::ifstream in(from, std::ios::binary);
   if (!in) {
     console_print(con, "\n - could not open '%s'", from.string().c_str());
     return -1;
   }
-  std::ofstream out(to, std::ios::trunc);
-  if (!out) {
+  ReplaceFile out(to);
+  if (!out.is_open()) {
     console_print(con, "\n - could not open '%s'", to.string().c_str());
     return -1;
   }
   console_print(con, "\nCopy and modify .par file");
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > static_cast<size_t>(kParLineMax)) line.resize(kParLineMax);
-    out << par_line_rewrite(line) << '\n';
-  }
-  return out ? 0 : -1;
+  while (out.out().good() && std::getline(in, line))
+    out.write_text(par_line_rewrite(without_cr(line)) + "\n");
+  return out.commit() ? 0 : -1;
 }
 
 // The report's line as set_cfg_variant writes it; false drops it.
@@ -186,7 +214,7 @@ std::string backup_catalogue_name(const std::string& unit_dir, int n, int64_t t)
 int backup_catalogue(App& app, int n) {
   Console& con = app.con;
   const int64_t now = app.clock->calendar_seconds();
-  fetch_unit_files(app);
+  const Fetched fetched = fetch_unit_files(app);
   console_print(con, "\nCreate backup catalog for MRU %d\n", n);
   std::string catalogue;
   prompt_string(con, "\ncatalog name : ", backup_catalogue_name(app.settings.unit_dir, n, now),
@@ -197,8 +225,12 @@ int backup_catalogue(App& app, int n) {
   console_print(con, "\n");
   const fs::path dir = unit_directory(app.settings.unit_dir, n);
   int count = copy_list(con, dir, cat_dir, kBackupCopies, std::size(kBackupCopies), n);
-  copy_local(con, kLocalConfig, cat_dir, dir, numbered("mru%04d.cfu", n), count);
-  copy_local(con, kLocalSystem, cat_dir, dir, numbered("mru%04d.sys", n), count);
+  copy_local(con, kFetchConfig, fetched.config, cat_dir, dir, numbered("mru%04d.cfu", n), count);
+  copy_local(con, kFetchSystem, fetched.system, cat_dir, dir, numbered("mru%04d.sys", n), count);
+  // Overwriting files leaves a folder's time alone; the backup check must
+  // still find the catalogue newer than the files just filed.
+  std::error_code ec;
+  fs::last_write_time(cat_dir, fs::file_time_type::clock::now(), ec);
   console_print(con, "\n %d files copied", count);
   return 1;
 }
@@ -255,15 +287,16 @@ void run_copy_tool_mode(App& app) {
 int set_cfg_variant(App& app, int v, const std::string& path) {
   const fs::path report = site_path(path);
   const fs::path temp = report.parent_path() / kTempReport;
-  std::ifstream in(report);
-  std::ofstream out(temp, std::ios::trunc);
+  std::ifstream in(report, std::ios::binary);
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
   if (!in || !out) return kCfgOpenFailed;
   std::string line;
   int lines = 0;
   while (lines <= kCfgLinesMax && std::getline(in, line)) {
     ++lines;
+    line = without_cr(line);
     if (line.size() > static_cast<size_t>(kCfgLinesMax)) line.resize(kCfgLinesMax);
-    if (variant_line(app, v, line)) out << line << '\n';
+    if (variant_line(app, v, line)) out << line << kLineEnd;
   }
   in.close();
   out.close();
@@ -287,13 +320,13 @@ int set_cfg_variant(App& app, int v, const std::string& path) {
 std::string record_log_path() { return site_path(kRecordLog); }
 
 int record_log(App& app, const std::string& text, int result) {
-  std::ofstream log(record_log_path(), std::ios::app);
+  std::ofstream log(record_log_path(), std::ios::binary | std::ios::app);
   if (!log) return -1;
   log << now_text(app) << " : " << text << ", ";
   if (result >= 0 && result < kRecordResults)
-    log << kRecordTexts[result];
+    log << crlf_text(kRecordTexts[result]);
   else
-    log << '\n';
+    log << kLineEnd;
   return log ? 0 : -1;
 }
 

@@ -5,8 +5,10 @@
 // configuration report, and the product-record log line of a checkout.
 //
 // Kept true: every copy is independent (a missing file only leaves out its
-// " ok" and its count); a file is rewritten through a temporary file beside
-// it that is renamed into place, so a failure leaves the old file whole.
+// " ok" and its count) and keeps its source's modification time; a file is
+// rewritten through a temporary file beside it that is renamed into place,
+// so a failure leaves the old file whole; the text files written here end
+// their lines in CR LF.
 #pragma once
 
 #include <string>
@@ -15,7 +17,6 @@ namespace vorn {
 
 struct App;
 
-constexpr int kParLineMax = 239;   // the copy tool's .par lines
 constexpr int kCfgLinesMax = 199;  // set_cfg_variant refuses longer reports
 constexpr int kRecordResults = 5;
 
@@ -32,6 +33,7 @@ constexpr int kCfgCleanUpFailed = 5;
 // of calendar time t (UTC).
 std::string backup_catalogue_name(const std::string& unit_dir, int n, int64_t t);
 // Key 5: 1 after the copies, 0 when abandoned or a folder cannot be made.
+// A local copy whose fetch failed is not filed (and the backup says so).
 int backup_catalogue(App& app, int n);
 // Key 6 and the copy tool mode: 1 after the copies, 0 abandoned, -1 a
 // missing directory or file, or a key pressed.

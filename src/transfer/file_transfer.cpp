@@ -65,7 +65,7 @@ int send_block(App& app, const uint8_t* data, int count) {
 // and must be what was sent before the transfer counts as done.
 int check_unit_copy(App& app, const std::string& unit_name, const std::vector<uint8_t>& sent) {
   console_print(app.con, "\n - a block was sent again: reading the file back from MRU");
-  ConfigLink io{*app.proto, app.con, false, app.info.serial};
+  ConfigLink io{*app.proto, app.con, false, app.info.serial, app.config_state};
   std::vector<uint8_t> there;
   if (config_read_unit_file(io, unit_name, there) != kFetchDone) {
     console_print(app.con, "\n - could not read the file back from MRU");
@@ -123,6 +123,18 @@ bool dotted_address(const std::string& text) {
   char tail = 0;
   return std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) == 4 && a <= 255 &&
          b <= 255 && c <= 255 && d <= 255;
+}
+
+// A local copy of a fetch goes to the unit only when it was fetched from
+// that unit (another unit's copy must not pass for its configuration); a
+// refusal is said and waits for a key.
+bool foreign_local_copy(App& app, const std::string& path) {
+  if (!config_local_copy_foreign(app.config_state, path, app.info.serial)) return false;
+  console_print(app.con, "\n - ");
+  console_puts_plain(app.con, path.c_str());
+  console_print(app.con, " was not fetched from this unit, not sent");
+  hit_a_key(app.con, 0);
+  return true;
 }
 
 }  // namespace
@@ -212,6 +224,10 @@ int copy_file_to_unit(App& app, int mode) {
     unit_name = base_name(path);
   }
   if (is_config_mode(mode)) {
+    if (foreign_local_copy(app, path)) {
+      set_unit_output(*app.proto, 1);
+      return kTransferCancelled;
+    }
     if (!is_cfu_file(path)) {
       console_print(app.con, "\n bad cfu file");
       hit_a_key(app.con, 0);

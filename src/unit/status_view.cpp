@@ -208,7 +208,7 @@ void fetch_system_file(App& app) {
   Console& con = app.con;
   send_text(*app.link, cat::kRawSystemFile);
   pause_ms(*app.link, kSystemFilePauseMs);
-  ConfigLink io{*app.proto, con, app.contact.imu_unit, app.info.serial};
+  ConfigLink io{*app.proto, con, app.contact.imu_unit, app.info.serial, app.config_state};
   if (config_fetch_file(io, kFetchSystem) != kFetchDone) {
     console_print(con, "\n - error in copy");
     return;

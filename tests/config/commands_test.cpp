@@ -167,5 +167,31 @@ TEST_F(ConfigCommands, DataChannelIsRefusedOnASerialLink) {
   EXPECT_FALSE(unit_->output_line());
 }
 
+// Unit A's files came; then the link is to unit B. Nothing of A passes for
+// B's: Ctrl-R with its default file refuses A's tmp.cfu, and once B refused
+// its own files O has left no tmp.cfu or tmp.sys at all.
+TEST_F(ConfigCommands, AnotherUnitsLocalCopyIsNeverSentAsThisUnitsConfiguration) {
+  attach(store_unit());
+  run('O');
+  ASSERT_TRUE(fs::exists("tmp.cfu"));
+  sim::UnitDescription next = store_unit();
+  next.serial += 1;
+  next.files.clear();
+  attach(std::move(next));
+  keys("<Return>\nx\n");  // the file prompt, the refusal's key
+  run(key::ctrl('r'));
+  EXPECT_TRUE(screen_has(" - tmp.cfu was not fetched from this unit, not sent"));
+  EXPECT_EQ(unit_->file_store().files().count("mru.cfu"), 0u);
+  EXPECT_TRUE(unit_->output_on());
+
+  run('O');
+  EXPECT_FALSE(fs::exists("tmp.cfu"));
+  EXPECT_FALSE(fs::exists("tmp.sys"));
+  keys("<Return>\n<Esc>\n");
+  run(key::ctrl('r'));
+  EXPECT_TRUE(screen_has(" - file 'tmp.cfu' not found"));
+  EXPECT_EQ(unit_->file_store().files().count("mru.cfu"), 0u);
+}
+
 }  // namespace
 }  // namespace vorn::test

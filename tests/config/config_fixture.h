@@ -102,7 +102,8 @@ class UnitOnMemory {
   }
 
   ConfigLink io(bool binary_config = false) {
-    return ConfigLink{ctx, con, binary_config, static_cast<int32_t>(unit.description().serial)};
+    return ConfigLink{ctx, con, binary_config, static_cast<int32_t>(unit.description().serial),
+                      config_state};
   }
   void keys(const std::string& text) {
     script = KeyScript::parse(text);
@@ -125,6 +126,7 @@ class UnitOnMemory {
   uint32_t status_word = 0;
   int unit_mode = kUnitModeUnknown;
   ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  ConfigState config_state;
   Console con;
   NullFrontend frontend;
   KeyScript script;

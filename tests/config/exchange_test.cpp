@@ -69,19 +69,77 @@ TEST_F(Fetch, MissingFileSaysSo) {
   EXPECT_TRUE(u.screen_has(" - error in file get"));
 }
 
-TEST_F(Fetch, SilenceMidTransferLeavesNoFileAndKeepsTheOldOne) {
+// A failed fetch into a fixed local copy leaves no copy at all: what stood
+// there before (another unit's file perhaps) goes too, whether the unit
+// refused the file or fell silent in the middle. Under an asked name an older
+// file stays.
+TEST_F(Fetch, FailedFetchLeavesNoLocalCopy) {
+  struct Case {
+    int kind;
+    bool silent;  // else the unit has no such file
+    const char* said;
+  };
+  const Case cases[] = {
+      {kFetchConfig, false, " - could not open file 'mru.cfu' in MRU"},
+      {kFetchBackupConfig, false, ""},
+      {kFetchSystem, false, " - could not open file 'mru.sys' in MRU"},
+      {kFetchSystem, true, " - no data from MRU, code -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    sim::UnitDescription d = store_unit();
+    if (c.silent)
+      d.faults.file_silence_after = 2;
+    else
+      d.files.clear();
+    UnitOnMemory u(std::move(d));
+    ConfigLink io = u.io();
+    const char* local = config_local_name(c.kind);
+    std::ofstream(local, std::ios::binary) << "another unit's file";
+    u.config_state.local_copy_unit[c.kind] = io.unit_serial;
+    EXPECT_EQ(config_fetch_file(io, c.kind), kFetchFailed);
+    EXPECT_TRUE(u.screen_has(c.said));
+    EXPECT_TRUE(only_files({}));
+    EXPECT_FALSE(config_local_copy_current(u.config_state, c.kind, io.unit_serial));
+  }
+
   sim::UnitDescription d = store_unit();
-  d.faults.file_silence_after = 2;
+  d.files.clear();
   UnitOnMemory u(std::move(d));
   ConfigLink io = u.io();
-  EXPECT_EQ(config_fetch_file(io, kFetchSystem), kFetchFailed);
-  EXPECT_TRUE(u.screen_has(" - no data from MRU, code -1"));
-  EXPECT_TRUE(only_files({}));  // nothing left behind
+  std::ofstream("kept.cfu", std::ios::binary) << "the good old file";
+  u.keys("<PgDn>\nmru.cfu\n<Return>\n<PgDn>\nkept.cfu\n<Return>\n");
+  EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  EXPECT_EQ(slurp("kept.cfu"), "the good old file");
+  EXPECT_TRUE(only_files({"kept.cfu"}));
+}
 
-  std::ofstream("tmp.sys", std::ios::binary) << "the good old file";
-  EXPECT_EQ(config_fetch_file(io, kFetchSystem), kFetchFailed);
-  EXPECT_EQ(slurp("tmp.sys"), "the good old file");
-  EXPECT_TRUE(only_files({"tmp.sys"}));
+// A local copy is a unit's only after a fetch from that unit in this run;
+// an asked fetch that overwrites it makes it nobody's.
+TEST_F(Fetch, LocalCopyBelongsToTheUnitItWasFetchedFrom) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  const int32_t serial = io.unit_serial;
+  std::ofstream("tmp.cfu", std::ios::binary) << "left from an earlier run";
+  EXPECT_TRUE(config_local_copy_foreign(u.config_state, "tmp.cfu", serial));
+  ASSERT_EQ(config_fetch_file(io, kFetchConfig), kFetchDone);
+  ASSERT_EQ(config_fetch_file(io, kFetchSystem), kFetchDone);
+  EXPECT_TRUE(config_local_copy_current(u.config_state, kFetchConfig, serial));
+  EXPECT_TRUE(config_local_copy_current(u.config_state, kFetchSystem, serial));
+  EXPECT_FALSE(config_local_copy_current(u.config_state, kFetchConfig, serial + 1));
+  EXPECT_FALSE(config_local_copy_current(u.config_state, kFetchBackupConfig, serial));
+  EXPECT_FALSE(config_local_copy_foreign(u.config_state, "./tmp.cfu", serial));
+  EXPECT_TRUE(config_local_copy_foreign(u.config_state, "./tmp.cfu", serial + 1));
+  EXPECT_FALSE(config_local_copy_foreign(u.config_state, "other.cfu", serial + 1));
+
+  io.unit_serial = 0;  // a unit whose serial number is not known owns nothing
+  ASSERT_EQ(config_fetch_file(io, kFetchConfig), kFetchDone);
+  EXPECT_TRUE(config_local_copy_foreign(u.config_state, "tmp.cfu", 0));
+
+  io.unit_serial = serial;
+  u.keys("<PgDn>\nmru.sys\n<Return>\n<PgDn>\n./tmp.sys\n<Return>\n");
+  ASSERT_EQ(config_fetch_file(io, kFetchAsked), kFetchDone);
+  EXPECT_FALSE(config_local_copy_current(u.config_state, kFetchSystem, serial));
 }
 
 TEST_F(Fetch, AskedNamesAndEscape) {

@@ -39,7 +39,7 @@ class NetFetch : public ScratchDir {
     con.frontend = &frontend;
     con.clock = &clock;
   }
-  ConfigLink io() { return ConfigLink{ctx, con, false, 24517}; }
+  ConfigLink io() { return ConfigLink{ctx, con, false, 24517, config_state}; }
 
   ClockType clock;
   sim::Server server{clock};
@@ -50,6 +50,7 @@ class NetFetch : public ScratchDir {
   uint32_t status_word = 0;
   int unit_mode = kUnitModeUnknown;
   ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  ConfigState config_state;
   Console con;
   NullFrontend frontend;
 };

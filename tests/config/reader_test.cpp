@@ -122,6 +122,26 @@ TEST_F(ReaderTest, Udp1LineWithTypesAndVarText) {
   EXPECT_EQ(udp1.var_text, "1 2 3L 4D ");
 }
 
+// A second read into the same record keeps nothing of the first but the
+// fields the reader leaves alone (origin, STATUS_BIT, the vessel fields).
+TEST_F(ReaderTest, NothingOfAnEarlierReadSurvives) {
+  ASSERT_EQ(read_text("T051008\nVERSION 2\nUDP1 3000 10.0.0.7 DAZOZA 20 5 1 2\n"
+                      "ANA2 1 63 10.5 0.25\nVINFO MV Example\n"),
+            kCfuRead);
+  ASSERT_EQ(config.channels[cfg::kFirstUdpSlot].address_text, "10.0.0.7");
+  ASSERT_EQ(read_text("T051008\nVERSION 2\n"), kCfuRead);
+  const ChannelConfig& udp1 = config.channels[cfg::kFirstUdpSlot];
+  EXPECT_EQ(udp1.address_text, "");
+  EXPECT_EQ(udp1.address, 0xFFFFFFFFu);
+  EXPECT_EQ(udp1.protocol, cfg::kProtocolOff);
+  const AnalogOutConfig& ana2 = config.analog[1];
+  EXPECT_EQ(ana2.mode, 0);
+  EXPECT_EQ(ana2.source, 0);
+  EXPECT_EQ(ana2.gain, 0.0);
+  EXPECT_EQ(ana2.offset, 0.0);
+  EXPECT_EQ(config.vessel_info, "MV Example");
+}
+
 TEST_F(ReaderTest, OffAndAMissingIntervalLeaveTheChannelOff) {
   ASSERT_EQ(read_file("off.cfu"), kCfuRead);
   EXPECT_EQ(config.channels[1].protocol, cfg::kProtocolOff);

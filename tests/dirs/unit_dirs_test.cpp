@@ -32,6 +32,13 @@ void write_all(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// Every line feed of the text comes after a carriage return.
+bool crlf_only(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  return true;
+}
+
 // A share and a working directory of their own for each test.
 class DirsTest : public UnitFixture {
  protected:
@@ -103,6 +110,7 @@ TEST_F(DirsTest, BackupCheckLooksOnlyAtB2Folders) {
 // it is used as it is and its files are overwritten.
 TEST_F(DirsTest, BackupReusesAnExistingCatalogue) {
   connect(unit_file("current.unit"));
+  set_unit_files(app(), 123);
   const fs::path dir = unit_dir(123);
   const fs::path catalogue = dir / "b2024_0326";
   write_all(dir / "mru0123.par", "params\n");
@@ -117,6 +125,41 @@ TEST_F(DirsTest, BackupReusesAnExistingCatalogue) {
   EXPECT_FALSE(read_all("tmp.sys").empty());
   EXPECT_TRUE(screen_has(" 6 files copied"));
   EXPECT_FALSE(fs::exists(catalogue / "mru0123.dat"));  // missing files are normal
+  // Copies keep their source's time, so without a memstick.dir the system
+  // file just filed is older than the catalogue: the check finds the backup,
+  // also after later backups (the third only overwrites files).
+  EXPECT_EQ(fs::last_write_time(catalogue / "mru0123.par"),
+            fs::last_write_time(dir / "mru0123.par"));
+  EXPECT_EQ(fs::last_write_time(dir / "mru0123.sys"), fs::last_write_time("tmp.sys"));
+  EXPECT_EQ(backup_is_recent(app(), 123), 2);
+  for (int again = 0; again < 2; ++again) {
+    keys("<Return>\n");
+    EXPECT_EQ(backup_catalogue(app(), 123), 1);
+    EXPECT_EQ(backup_is_recent(app(), 123), 2) << again;
+  }
+}
+
+// A unit that gives neither file: the local copies another unit left behind
+// are neither filed in the catalogue nor put in the unit directory, and the
+// backup says so.
+TEST_F(DirsTest, BackupSkipsTheCopiesWhoseFetchFailed) {
+  sim::UnitDescription d = unit_file("current.unit");
+  d.files.clear();
+  connect(std::move(d));
+  const fs::path dir = unit_dir(123);
+  const fs::path catalogue = dir / "b2024_0326";
+  write_all(dir / "mru0123.cfu", "its own\n");
+  std::ofstream("tmp.cfu") << "another unit's\n";
+  std::ofstream("tmp.sys") << "another unit's\n";
+  keys("x\nx\n<Return>\n");  // the two "OK ?" keys, the catalogue name
+  EXPECT_EQ(backup_catalogue(app(), 123), 1);
+  EXPECT_TRUE(screen_has(" - tmp.cfu not fetched from the unit, not filed"));
+  EXPECT_TRUE(screen_has(" - tmp.sys not fetched from the unit, not filed"));
+  EXPECT_TRUE(screen_has(" 1 files copied"));
+  EXPECT_EQ(read_all(catalogue / "mru0123.cfu"), "its own\n");
+  EXPECT_EQ(read_all(dir / "mru0123.cfu"), "its own\n");
+  EXPECT_FALSE(fs::exists(dir / "mru0123.sys"));
+  EXPECT_TRUE(fs::is_empty(catalogue / "usr"));
 }
 
 TEST_F(DirsTest, ParRewriteTouchesOnlyInfoLines) {
@@ -134,7 +177,9 @@ TEST_F(DirsTest, ParRewriteTouchesOnlyInfoLines) {
 
 TEST_F(DirsTest, CopyToolCopiesAndRewritesThePar) {
   const fs::path source = root_ / "work" / "units" / "m0123";
-  write_all(source / "mru0123.par", "P130404\ninfo cal ~-12\nrow ~-3\n");
+  // A line longer than any line buffer, CR LF and LF line ends mixed.
+  const std::string long_row = "row" + std::string(300, '7') + " info ~-4";
+  write_all(source / "mru0123.par", "P130404\r\ninfo cal ~-12\r\n" + long_row + "\r\nrow ~-3\n");
   write_all(source / "mru0123.dat", "dat\n");
   keys("123\n<Return>\n");
   EXPECT_EQ(copy_unit_files(app()), -1);
@@ -143,7 +188,10 @@ TEST_F(DirsTest, CopyToolCopiesAndRewritesThePar) {
   fs::create_directories(unit_dir(123));
   keys("123\n<Return>\n<wait 10>\n");
   EXPECT_EQ(copy_unit_files(app()), 1);
-  EXPECT_EQ(read_all(unit_dir(123) / "mru0123.par"), "P130404\ninfo cal ~012\nrow ~-3\n");
+  EXPECT_EQ(read_all(unit_dir(123) / "mru0123.par"),
+            "P130404\r\ninfo cal ~012\r\n" + par_line_rewrite(long_row) + "\r\nrow ~-3\r\n");
+  EXPECT_NE(par_line_rewrite(long_row), long_row);
+  EXPECT_FALSE(fs::exists(unit_dir(123) / "mru0123.par.part"));
   EXPECT_EQ(read_all(unit_dir(123) / "mru0123.dat"), "dat\n");
   EXPECT_TRUE(screen_has(" 1 files copied"));
 
@@ -165,7 +213,7 @@ TEST_F(DirsTest, CopyToolModeRunsInTheHardwareDirectoryAndEnds) {
   }
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fs::current_path(), hw);
-  EXPECT_EQ(read_all(unit_dir(123) / "mru0123.par"), "info ~05\n");
+  EXPECT_EQ(read_all(unit_dir(123) / "mru0123.par"), "info ~05\r\n");
   EXPECT_TRUE(screen_has(" 0 files copied"));
   EXPECT_TRUE(script_.done());  // the last Return went to "- hit a key"
   EXPECT_FALSE(screen_has("Select COM port"));
@@ -173,12 +221,15 @@ TEST_F(DirsTest, CopyToolModeRunsInTheHardwareDirectoryAndEnds) {
 
 TEST_F(DirsTest, VariantRewriteAndRecordLog) {
   const fs::path report = root_ / "share" / "rep.cfg";
-  write_all(report, "T173098\nInstrument type  : MRU5 old\nKVS version 3\nWritten : then\nend\n");
+  write_all(report,
+            "T173098\r\nInstrument type  : MRU5 old\r\nKVS version 3\r\nWritten : then\r\nend\n");
   EXPECT_EQ(set_cfg_variant(app(), 0, report.string()), kCfgDone);
   const std::string text = read_all(report);
   EXPECT_EQ(text.find("KVS version"), std::string::npos);
-  EXPECT_NE(text.find("Instrument type  : MRU5 "), std::string::npos);
-  EXPECT_NE(text.find("Written          : Tue Mar 26 00:00:00 2024\n"), std::string::npos);
+  EXPECT_EQ(text.rfind("T173098\r\nInstrument type  : MRU5 ", 0), 0u);
+  EXPECT_NE(text.find("\r\nWritten          : Tue Mar 26 00:00:00 2024\r\nend\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(crlf_only(text)) << text;
   EXPECT_FALSE(fs::exists(root_ / "share" / "~tmpcfg.cfg"));
   EXPECT_EQ(set_cfg_variant(app(), 0, (root_ / "none.cfg").string()), kCfgOpenFailed);
 
@@ -192,7 +243,7 @@ TEST_F(DirsTest, VariantRewriteAndRecordLog) {
   fs::create_directories(root_ / "share" / "info");
   EXPECT_EQ(record_log(app(), "TAVI MRU 123 updat ", 4), 0);
   EXPECT_EQ(read_all(record_log_path()),
-            "Tue Mar 26 00:00:00 2024 : TAVI MRU 123 updat , OK, but TAVI tvi file exists\n");
+            "Tue Mar 26 00:00:00 2024 : TAVI MRU 123 updat , OK, but TAVI tvi file exists\r\n");
 }
 
 }  // namespace
