@@ -89,11 +89,14 @@ int receive_briefly(App& app, RxFrame& frame) {
   return result;
 }
 
-// Forgets the previous unit: identity, status, information record.
+// Forgets the previous unit: identity and kind, status, information record.
+// The next unit is judged by its own identity, not by the last one's kind.
 void forget_unit(App& app) {
   app.panel.flags |= kPanelEverything;
   clear_unit_info(app.info);
   app.contact.unit_identity.clear();
+  app.contact.imu_unit = false;
+  app.contact.remote_module_unit = false;
   app.info.unit_mode = kUnitModeUnknown;
   app.info.unit_status_word = 0;
 }

@@ -10,8 +10,9 @@
 //
 // ContactState (App::contact) keeps what a contact learnt for the rest of
 // the run. Kept true: unit_identity is empty until an identity answer came
-// and is emptied by every contact; parity_tries is 1 or 3; restart_time_ms
-// is kNoRestart until the first restart order.
+// and is emptied by every contact, which also clears imu_unit and
+// remote_module_unit until the new identity sets them; parity_tries is 1 or
+// 3; restart_time_ms is kNoRestart until the first restart order.
 #pragma once
 
 #include <cstdint>

@@ -121,6 +121,29 @@ TEST_F(SerialContact, EscapeGivesUpAndKeepsTheLastRate) {
   EXPECT_NE(lines_.back(), Line(57600, 0));  // the port stays where the search stopped
 }
 
+// Each contact starts from what the new unit says: after an IMU, a unit on
+// another port gets its binary commands switched on again, and the IMU's
+// processor board is not kept for it.
+TEST_F(SerialContact, UnitAfterAnImuIsContactedAsItsOwnKind) {
+  pty_unit(sample("imu.unit"), kCom);
+  sim::UnitDescription d = sample("current.unit");
+  d.boards[0].code = 50;  // no processor board the query names
+  pty_unit(d, kCom + 1);
+  tool_at(6, 0);
+  ASSERT_EQ(contact_unit(app(), kContactNormal), kContactMade);
+  EXPECT_TRUE(app().contact.imu_unit);
+  EXPECT_EQ(app().info.cpu_kind, 50);
+
+  link_close(*app().link);
+  app().settings.com_port = kCom + 1;
+  ASSERT_EQ(contact_unit(app(), kContactNormal), kContactMade);
+  EXPECT_FALSE(app().contact.imu_unit);
+  EXPECT_EQ(app().contact.unit_identity, "MRU5 5.06.11 Apr 12 2023 vorn unit");
+  EXPECT_EQ(app().info.serial, 24517);
+  EXPECT_EQ(app().info.cpu_kind, 0);
+  EXPECT_EQ(app().info.cpu_name, "");
+}
+
 // The unit moves to 2 x 115200 at the baud order; a new contact finds it there.
 TEST_F(SerialContact, BaudOrderThenContactFindsTheNewRate) {
   unit_at(57600, 0);
