@@ -305,6 +305,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   app.option_words = collect_option_words(app.settings, args);
   apply_option_words(app);
   app.link_state = app.settings.link_state_request;
+  app.rx.stim_input = app.settings.stim_input;
   set_window_position(app.settings);
   open_final_window(app);
   settle_directories(app.settings);

@@ -49,6 +49,19 @@ TEST_F(Startup, MinusOneWorksWithoutAUnit) {
   EXPECT_TRUE(screen_has(" - Think About It !"));
 }
 
+// -os: a 0x90 byte starts the 12-byte frame with its CRC-8 in the receiver.
+TEST_F(Startup, StimOptionReachesTheReceiver) {
+  keys("-1\n<Return>\nQ\n");
+  EXPECT_EQ(run({"-os"}), 0);
+  uint8_t bytes[12] = {0x90, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  bytes[11] = crc8(bytes, 11);
+  RxFrame frame{};
+  int result = kRxNoByte;
+  for (uint8_t b : bytes) result = rx_step(app().rx, *app().link, kRxFeedBit | b, frame);
+  EXPECT_EQ(result, kRxStimFrame);
+  EXPECT_EQ(app().rx.header_errors, 0);
+}
+
 TEST_F(Startup, UdpOptionSwitchesTheLinkWithoutPrompts) {
   keys("c\nQ\n");  // no unit answers: 'c' goes on without one
   EXPECT_EQ(run({"-U7551"}), 0);
