@@ -81,6 +81,9 @@ void change_unit_baud(App& app);
 // Restarts the unit (48 normal, 57 free run, 66 calibration) and waits,
 // counting down, until it answers a status query again.
 void restart_unit(App& app, int mode);
+// After a failed link_open: when the port did not take the rate, names it
+// (" - COM3 did not take 230400 baud") and answers true; else prints nothing.
+bool report_refused_rate(App& app);
 // 1 work may go on; 0 refused, after the message, when there is no contact
 // and flags has kRefuseWithoutContact.
 int require_contact(App& app, int flags);

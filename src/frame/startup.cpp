@@ -184,6 +184,7 @@ bool open_serial(App& app) {
   app.command_pause = kCommandPauseSerialMs;
   app.data_channel = s.com_port;
   if (link_open(*app.link, kBaudTable[s.baud_index].hundreds, s.parity, s.com_port)) return true;
+  report_refused_rate(app);
   console_print(app.con, "\nCould not open COM%1d\n", s.com_port);
   s.com_port_given = 0;
   s.baud_given = 0;

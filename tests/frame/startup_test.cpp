@@ -1,6 +1,8 @@
 // Start-up: the COM port and baud prompts, a port that cannot be opened,
 // the switch to UDP, the usage screen and the orderly end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -34,6 +36,23 @@ TEST_F(Startup, PortThatCannotBeOpenedAsksAgainAndDotEnds) {
   EXPECT_TRUE(screen_has("Could not open COM5"));
   EXPECT_TRUE(screen_has(" Select COM port (0=udp 1,2..  ):"));
   EXPECT_TRUE(screen_has(" Select VORN baud          :    "));
+}
+
+// A rate the port does not take (a stand-in reports so; a pseudo-terminal
+// takes any) fails the open with a line that names it.
+TEST_F(Startup, RateThePortDidNotTakeIsNamed) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  setenv("VORN_COM5", ::ptsname(master), 1);
+  app().link->port_rate = [] { return 115200; };
+  keys(".\n");
+  EXPECT_EQ(run({"-c5", "-b2304"}), 100);
+  EXPECT_TRUE(screen_has(" - COM5 did not take 230400 baud"));
+  EXPECT_TRUE(screen_has("Could not open COM5"));
+  link_close(*app().link);
+  ::close(master);
 }
 
 TEST_F(Startup, EscapeAtTheComPromptEnds) {
