@@ -89,23 +89,35 @@ int receive_briefly(App& app, RxFrame& frame) {
   return result;
 }
 
-// Forgets the previous unit: identity, status, information record.
+// Forgets the previous unit: identity and kind, status, information record.
+// The next unit is judged by its own identity, not by the last one's kind.
 void forget_unit(App& app) {
   app.panel.flags |= kPanelEverything;
   clear_unit_info(app.info);
   app.contact.unit_identity.clear();
+  app.contact.imu_unit = false;
+  app.contact.remote_module_unit = false;
   app.info.unit_mode = kUnitModeUnknown;
   app.info.unit_status_word = 0;
 }
 
 // Serial search ----------------------------------------------------------
 
+// Whether the port runs the rate just asked. One it did not take is named on
+// a line of its own, and no identity is asked at it: an answer there would
+// record a rate the port does not run.
+bool port_ready(App& app, bool opened) {
+  if (opened) return true;
+  if (report_refused_rate(app)) console_print(app.con, "\n");
+  return false;
+}
+
 bool try_entry(App& app, int index, int parity) {
   Settings& s = app.settings;
   console_print(app.con, "\r - then  trying %5ld baud, %s...   ", baud_bits(index),
                 kParityNames[parity]);
-  link_open(*app.link, kBaudTable[index].hundreds, parity, s.com_port);
-  if (identify_unit(app) != 0) return false;
+  const bool opened = link_open(*app.link, kBaudTable[index].hundreds, parity, s.com_port) != 0;
+  if (!port_ready(app, opened) || identify_unit(app) != 0) return false;
   console_print(app.con, "\nContact made: %ld baud, %s...   ", baud_bits(index),
                 kParityNames[parity]);
   s.baud_index = index;
@@ -139,12 +151,13 @@ bool second_pass(App& app) {
 // Answers kContactMade, kNoContact or kContactGivenUp.
 int serial_search(App& app) {
   Settings& s = app.settings;
-  link_open(*app.link, kBaudTable[s.baud_index].hundreds, s.parity, s.com_port);
+  const bool opened =
+      link_open(*app.link, kBaudTable[s.baud_index].hundreds, s.parity, s.com_port) != 0;
   console_print(app.con, "\nSerial channel COM%1d", s.com_port);
   console_print(app.con, "\nContacting Unit..\n");
   console_print(app.con, "\r - first trying %5ld baud, %s...  (hit p for parity check) ",
                 baud_bits(s.baud_index), kParityNames[s.parity]);
-  bool made = identify_unit(app) == 0;
+  bool made = port_ready(app, opened) && identify_unit(app) == 0;
   if (!made) made = first_pass(app);
   if (key_poll(app.con)) {
     const int key = key_wait(app.con);
@@ -373,6 +386,16 @@ void restart_unit(App& app, int mode) {
     passes += kRestartExtension;
   }
   console_print(app.con, "   \b\b\b");
+}
+
+bool report_refused_rate(App& app) {
+  const UnitLink& link = *app.link;
+  if (link.refused_rate == 0) return false;
+  char text[64];
+  std::snprintf(text, sizeof text, "\n - COM%1d did not take %d baud", app.settings.com_port,
+                link.refused_rate);
+  error_line(app, text);
+  return true;
 }
 
 int require_contact(App& app, int flags) {

@@ -10,8 +10,9 @@
 //
 // ContactState (App::contact) keeps what a contact learnt for the rest of
 // the run. Kept true: unit_identity is empty until an identity answer came
-// and is emptied by every contact; parity_tries is 1 or 3; restart_time_ms
-// is kNoRestart until the first restart order.
+// and is emptied by every contact, which also clears imu_unit and
+// remote_module_unit until the new identity sets them; parity_tries is 1 or
+// 3; restart_time_ms is kNoRestart until the first restart order.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,9 @@ void change_unit_baud(App& app);
 // Restarts the unit (48 normal, 57 free run, 66 calibration) and waits,
 // counting down, until it answers a status query again.
 void restart_unit(App& app, int mode);
+// After a failed link_open: when the port did not take the rate, names it
+// (" - COM3 did not take 230400 baud") and answers true; else prints nothing.
+bool report_refused_rate(App& app);
 // 1 work may go on; 0 refused, after the message, when there is no contact
 // and flags has kRefuseWithoutContact.
 int require_contact(App& app, int flags);

@@ -61,6 +61,7 @@ void change_to_serial(App& app, int port) {
   app.command_pause = kCommandPauseSerialMs;
   app.data_channel = port;
   if (!link_open(*app.link, kBaudTable[baud].hundreds, s.parity, port)) {
+    report_refused_rate(app);
     console_print(app.con, "\nCould not open COM%1d\n", port);
     const int key = key_wait(app.con);
     if (key == '.' || key == key::kEscape) return;
@@ -133,10 +134,13 @@ void cmd_baud_parity(App& app, MenuState& menu) {
   const int parity =
       prompt_choice(app.con, "\nSelect VORN mode  : ", kParityNames, 0, kParityCount, s.parity);
   if (app.con.prompt.escape_flag) return;
+  // A rate the port did not take is named; the settings keep the rate in use.
+  if (!link_open(*app.link, kBaudTable[baud].hundreds, parity, s.com_port) &&
+      report_refused_rate(app))
+    return;
   s.baud_index = baud;
   s.parity = parity;
   app.contact.parity_tries = kParityTriesOne;
-  link_open(*app.link, kBaudTable[baud].hundreds, parity, s.com_port);
   menu.panel_code = kPanelUnitChanged;
 }
 

@@ -1,6 +1,8 @@
 // Option words and the settings record (see settings.h).
 #include "frame/settings.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -58,20 +60,19 @@ void append_capped(std::string& text, const std::string& more) {
   text += more.substr(0, kOptionTextCap - text.size());
 }
 
-// Reads a leading decimal integer (optional sign); false when no digit.
-bool read_number(const std::string& value, long& out) {
+// Reads a leading decimal integer (optional sign); false when no digit. A
+// number beyond an int is held at the nearest int limit: it then stays
+// outside every range the options check instead of wrapping into one.
+bool read_number(const std::string& value, int& out) {
   const char* p = value.c_str();
   char* end = nullptr;
-  long n = std::strtol(p, &end, 10);
+  const long n = std::strtol(p, &end, 10);
   if (end == p) return false;
-  out = n;
+  out = static_cast<int>(std::clamp<long>(n, INT_MIN, INT_MAX));
   return true;
 }
 
-void set_number(int& field, const std::string& value) {
-  long n = 0;
-  if (read_number(value, n)) field = static_cast<int>(n);
-}
+void set_number(int& field, const std::string& value) { read_number(value, field); }
 
 }  // namespace
 
@@ -163,15 +164,15 @@ struct OptionContext {
 using OptionHandler = OptionAction (*)(OptionContext&);
 
 OptionAction opt_baud(OptionContext& c) {
-  long n = 0;
-  int index = read_number(c.value, n) ? baud_index_of(static_cast<int>(n)) : -1;
+  int n = 0;
+  int index = read_number(c.value, n) ? baud_index_of(n) : -1;
   if (index < 0) return OptionAction::BadBaud;
   if (c.letter == 'b') c.s.baud_index = index;
   return OptionAction::None;
 }
 
 OptionAction opt_access(OptionContext& c) {
-  long n = 0;
+  int n = 0;
   if (!read_number(c.value, n)) return OptionAction::None;
   if (c.codes.service >= 0 && n == c.codes.service) c.s.access_level = 3;
   if (c.codes.production >= 0 && n == c.codes.production) c.s.access_level = 7;
@@ -179,24 +180,23 @@ OptionAction opt_access(OptionContext& c) {
 }
 
 OptionAction opt_udp(OptionContext& c) {
-  long n = 0;
+  int n = 0;
   if (read_number(c.value, n)) {
     if (n == 9)
       c.s.udp_system_port = 1;
     else
-      c.s.udp_port = static_cast<int>(n);
+      c.s.udp_port = n;
   }
   c.s.com_port = 0;
   return OptionAction::None;
 }
 
+// "x,y": a part without digits leaves its field as it was (-X500 keeps y).
 OptionAction opt_window(OptionContext& c) {
-  long x = 0, y = 0;
-  if (!read_number(c.value, x)) return OptionAction::None;
-  size_t comma = c.value.find(',');
-  if (comma != std::string::npos) read_number(c.value.substr(comma + 1), y);
-  c.s.window_x = static_cast<int>(x);
-  c.s.window_y = static_cast<int>(y);
+  if (!read_number(c.value, c.s.window_x)) return OptionAction::None;
+  const size_t comma = c.value.find(',');
+  if (comma != std::string::npos) read_number(c.value.substr(comma + 1), c.s.window_y);
+  const int x = c.s.window_x, y = c.s.window_y;
   if (x == 0) return OptionAction::None;
   if (x < 1 || x > kMaxWindowX) c.s.window_x = kFallbackWindowPos;
   if (y < 1 || y > kMaxWindowY) c.s.window_y = kFallbackWindowPos;
@@ -216,9 +216,8 @@ OptionAction opt_com(OptionContext& c) {
 }
 
 OptionAction opt_aux(OptionContext& c) {
-  long n = 0;
-  if (read_number(c.value, n) && n >= 1 && n <= kMaxAuxAddress)
-    c.s.aux_address_number = static_cast<int>(n);
+  int n = 0;
+  if (read_number(c.value, n) && n >= 1 && n <= kMaxAuxAddress) c.s.aux_address_number = n;
   return OptionAction::None;
 }
 
@@ -257,9 +256,9 @@ OptionAction opt_restart(OptionContext& c) {
 }
 
 OptionAction opt_power_port(OptionContext& c) {
-  long n = 0;
+  int n = 0;
   if (!read_number(c.value, n)) return OptionAction::None;
-  c.s.power_supply_port = static_cast<int>(n);
+  c.s.power_supply_port = n;
   if (n >= 1 && n <= kMaxPowerSupplyPort) c.s.power_supply_mode = 1;
   return OptionAction::None;
 }

@@ -184,6 +184,7 @@ bool open_serial(App& app) {
   app.command_pause = kCommandPauseSerialMs;
   app.data_channel = s.com_port;
   if (link_open(*app.link, kBaudTable[s.baud_index].hundreds, s.parity, s.com_port)) return true;
+  report_refused_rate(app);
   console_print(app.con, "\nCould not open COM%1d\n", s.com_port);
   s.com_port_given = 0;
   s.baud_given = 0;
@@ -305,6 +306,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   app.option_words = collect_option_words(app.settings, args);
   apply_option_words(app);
   app.link_state = app.settings.link_state_request;
+  app.rx.stim_input = app.settings.stim_input;
   set_window_position(app.settings);
   open_final_window(app);
   settle_directories(app.settings);

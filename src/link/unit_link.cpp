@@ -131,16 +131,31 @@ int pause_for_input(UnitLink& link, int ms) {
   return ms;
 }
 
+namespace {
+
+// A driver may keep its old rate (or run the nearest it can) and still
+// report the request as done, so the rate is read back after every open.
+bool rate_taken(UnitLink& link, int wanted) {
+  const int got = link.port_rate ? link.port_rate() : serial_rate(link.serial, link.serial_slot);
+  if (got == wanted) return true;
+  link.refused_rate = wanted;
+  return false;
+}
+
+}  // namespace
+
 int link_open(UnitLink& link, int baud_hundreds, int parity, int port) {
   link.serial_slot = 0;
   link.udp_mode = 0;
+  link.refused_rate = 0;
   if (port > kUdpPortThreshold) {
     link.udp_mode = 1;
     link.channel = &link.udp_channel;
     return 1;
   }
   link.channel = &link.serial_channel;
-  return serial_open(link.serial, baud_hundreds, parity, link.serial_slot, port);
+  if (!serial_open(link.serial, baud_hundreds, parity, link.serial_slot, port)) return 0;
+  return rate_taken(link, baud_hundreds * 100) ? 1 : 0;
 }
 
 void link_attach(UnitLink& link, LinkChannel& channel) { link.channel = &channel; }

@@ -115,6 +115,10 @@ struct UnitLink {
   std::function<void(int ms)> pause_hook;  // presents the screen while waiting
   SerialLayer serial;
   UdpLayer udp;
+  // The rate (bit/s) serial slot 0 runs after an open: serial_rate, unless a
+  // test stands in for a port that keeps another rate than it was given.
+  std::function<int()> port_rate;
+  int refused_rate = 0;        // bit/s the last serial link_open asked and the port did not take
   int udp_mode = 0;            // 0 serial slot 0, 1 UDP endpoint 1
   int serial_slot = 0;         // always 0
   uint16_t file_sequence = 0;  // running number of file datagrams
@@ -130,7 +134,9 @@ int pause_ms(UnitLink& link, int ms);
 int pause_for_input(UnitLink& link, int ms);
 
 // A port above 5000 switches to UDP and answers 1 (the endpoint is opened by
-// the contact); otherwise opens or reconfigures serial slot 0 (1 or 0).
+// the contact); otherwise opens or reconfigures serial slot 0 (1 or 0). The
+// rate is read back: one the port did not take fails the open and is kept
+// in refused_rate (0 after any other outcome).
 int link_open(UnitLink& link, int baud_hundreds, int parity, int port);
 // Makes another channel (a memory end) the link, until the next link_open.
 void link_attach(UnitLink& link, LinkChannel& channel);

@@ -226,6 +226,13 @@ int serial_rate_of_code(unsigned code) {
 
 int serial_fd(const SerialLayer& s, int slot) { return valid_slot(slot) ? s.slots[slot].fd : -1; }
 
+int serial_rate(const SerialLayer& s, int slot) {
+  const int fd = serial_fd(s, slot);
+  termios now{};
+  if (fd < 0 || ::tcgetattr(fd, &now) != 0) return 0;
+  return serial_rate_of_code(::cfgetospeed(&now));
+}
+
 int serial_read_byte(SerialLayer& s, int slot) {
   SerialPort* p = open_slot(s, slot);
   if (!p) return -1;

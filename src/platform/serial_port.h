@@ -79,6 +79,9 @@ int serial_close(SerialLayer& s, int slot);
 void serial_purge(SerialLayer& s, int slot);
 int serial_pending(SerialLayer& s, int slot);
 int serial_available(SerialLayer& s, int slot);
+// The rate (bit/s) the slot's device reports running now; 0 when the slot is
+// not open or the device runs no rate of the table.
+int serial_rate(const SerialLayer& s, int slot);
 // The open device of a slot, or -1: for waiting on input.
 int serial_fd(const SerialLayer& s, int slot);
 int serial_read_byte(SerialLayer& s, int slot);

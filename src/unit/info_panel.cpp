@@ -429,7 +429,8 @@ int panel_update(App& app, int compact, int flags) {
   }
   if (pending & kPanelWhole) whole_section(app, c);
   if ((pending & kPanelMessageLine) && !(pending & kPanelWhole)) message_section(app, c);
-  if (pending & kPanelStatusLine) status_section(app, c);
+  // The whole panel clears the status rows: they come back from the last word known.
+  if (pending & (kPanelStatusLine | kPanelWhole)) status_section(app, c);
   if (pending & kPanelSpinner) spinner_section(app, c);
   panel.flags = 0;
   if (c) console_set_window(app.con, 1, 1, 80, kLastRow);

@@ -205,6 +205,8 @@ void clear_unit_info(UnitInfo& info) {
   info.build_date = 0;
   std::fill(std::begin(info.boards), std::end(info.boards), BoardInfo{});
   std::fill(std::begin(info.sensors), std::end(info.sensors), SensorInfo{});
+  info.cpu_kind = 0;
+  info.cpu_name.clear();
 }
 
 void decode_info_page(UnitInfo& info, const uint8_t* page, size_t size, int& data_channel) {

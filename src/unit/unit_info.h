@@ -91,8 +91,8 @@ struct UnitInfo {
   int cpu_board_word = 0;       // 8 or 9 for the status decoding of the text view
 };
 
-// Sets sw_version, the bytes type_code..spare_byte_12, serial, build_date and
-// every board and sensor slot to 0.
+// Sets sw_version, the bytes type_code..spare_byte_12, serial, build_date,
+// every board and sensor slot and cpu_kind to 0, and empties cpu_name.
 void clear_unit_info(UnitInfo& info);
 
 // Asks the unit for the four information pages and fills app.info and the

@@ -4,6 +4,7 @@
 // Alt-i (auxiliary number prompt).
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/keycodes.h"
@@ -69,6 +70,13 @@ TEST_F(Commands, BaudAndParityOnlyForASerialLink) {
   const auto line = server_.pty(0)->line();
   EXPECT_EQ(line->baud, 115200);
   EXPECT_EQ(line->parity, 2);
+
+  // A rate the port does not take is named, and the rate in use stays.
+  app().link->port_rate = [this] { return std::min(serial_rate(app().link->serial, 0), 115200); };
+  keys("2\n3\n<Return>\n<Return>\n");
+  run('B');
+  EXPECT_TRUE(screen_has(" - COM4 did not take 230400 baud"));
+  EXPECT_EQ(s.baud_index, 7);
 }
 
 TEST_F(Commands, ComPortAbove5000IsUdpAndReconnects) {

@@ -4,6 +4,7 @@
 // parities after "p", giving up with Esc, and a unit moved to another rate
 // by the baud change order. The terminal's settings are recorded as the tool
 // goes through them, so the order of the search is checked, not only its end.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,45 @@ TEST_F(SerialContact, EscapeGivesUpAndKeepsTheLastRate) {
   EXPECT_FALSE(screen_has(" - no contact with Unit"));
   EXPECT_EQ(app().settings.baud_index, 6);   // nothing stored
   EXPECT_NE(lines_.back(), Line(57600, 0));  // the port stays where the search stopped
+}
+
+// A port that cannot run above 115200 baud keeps its rate when asked for
+// more (the stand-in reports so; the pseudo-terminal itself takes any rate).
+// The search names each rate the port did not take and asks no identity at
+// it, so a unit at 230400 is not "found" at a rate the port does not run.
+TEST_F(SerialContact, RatesThePortDoesNotTakeAreNamedAndSkipped) {
+  unit_at(230400, 0);
+  tool_at(6, 0);
+  app().link->port_rate = [this] { return std::min(serial_rate(app().link->serial, 0), 115200); };
+  EXPECT_EQ(contact_unit(app(), kContactNormal), kNoContact);
+  EXPECT_TRUE(screen_has(" - COM3 did not take 230400 baud"));
+  EXPECT_TRUE(screen_has(" - COM3 did not take 921600 baud"));
+  EXPECT_FALSE(screen_has("Contact made"));
+  EXPECT_EQ(app().settings.baud_index, 6);
+  EXPECT_EQ(app().link_state, -1);
+}
+
+// Each contact starts from what the new unit says: after an IMU, a unit on
+// another port gets its binary commands switched on again, and the IMU's
+// processor board is not kept for it.
+TEST_F(SerialContact, UnitAfterAnImuIsContactedAsItsOwnKind) {
+  pty_unit(sample("imu.unit"), kCom);
+  sim::UnitDescription d = sample("current.unit");
+  d.boards[0].code = 50;  // no processor board the query names
+  pty_unit(d, kCom + 1);
+  tool_at(6, 0);
+  ASSERT_EQ(contact_unit(app(), kContactNormal), kContactMade);
+  EXPECT_TRUE(app().contact.imu_unit);
+  EXPECT_EQ(app().info.cpu_kind, 50);
+
+  link_close(*app().link);
+  app().settings.com_port = kCom + 1;
+  ASSERT_EQ(contact_unit(app(), kContactNormal), kContactMade);
+  EXPECT_FALSE(app().contact.imu_unit);
+  EXPECT_EQ(app().contact.unit_identity, "MRU5 5.06.11 Apr 12 2023 vorn unit");
+  EXPECT_EQ(app().info.serial, 24517);
+  EXPECT_EQ(app().info.cpu_kind, 0);
+  EXPECT_EQ(app().info.cpu_name, "");
 }
 
 // The unit moves to 2 x 115200 at the baud order; a new contact finds it there.

@@ -69,11 +69,35 @@ TEST(Options, LetterTable) {
          EXPECT_EQ(s.window_x, 100);
          EXPECT_EQ(s.window_y, 20);
        }},
+      {{"-X500"},  // no y: y keeps its value
+       OptionAction::None,
+       [](const Settings& s) {
+         EXPECT_EQ(s.window_x, 500);
+         EXPECT_EQ(s.window_y, 21);
+       }},
+      {{"-X300,40", "-X500,"},
+       OptionAction::None,
+       [](const Settings& s) {
+         EXPECT_EQ(s.window_x, 500);
+         EXPECT_EQ(s.window_y, 40);
+       }},
       {{"-Y40"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.scanner_port, -1); }},
       {{"-Y3"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.scanner_port, 3); }},
       {{"-c99"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, 1); }},
       {{"-c-1"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, -1); }},
       {{"-cx"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, -1); }},
+      // Numbers beyond an int stay out of range instead of wrapping into it.
+      {{"-c4294967299"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, 1); }},
+      {{"-c-4294967293"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.com_port, 1); }},
+      {{"-Y4294967299"},
+       OptionAction::None,
+       [](const Settings& s) { EXPECT_EQ(s.scanner_port, -1); }},
+      {{"-b4294967392"},
+       OptionAction::BadBaud,
+       [](const Settings& s) { EXPECT_EQ(s.baud_index, -1); }},
+      {{"-d4294967304"},
+       OptionAction::None,
+       [](const Settings& s) { EXPECT_NE(s.screen_size, 8); }},
       {{"-i20", "-i7"},
        OptionAction::None,
        [](const Settings& s) { EXPECT_EQ(s.aux_address_number, 7); }},

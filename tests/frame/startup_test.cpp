@@ -1,6 +1,8 @@
 // Start-up: the COM port and baud prompts, a port that cannot be opened,
 // the switch to UDP, the usage screen and the orderly end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -36,6 +38,23 @@ TEST_F(Startup, PortThatCannotBeOpenedAsksAgainAndDotEnds) {
   EXPECT_TRUE(screen_has(" Select VORN baud          :    "));
 }
 
+// A rate the port does not take (a stand-in reports so; a pseudo-terminal
+// takes any) fails the open with a line that names it.
+TEST_F(Startup, RateThePortDidNotTakeIsNamed) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  setenv("VORN_COM5", ::ptsname(master), 1);
+  app().link->port_rate = [] { return 115200; };
+  keys(".\n");
+  EXPECT_EQ(run({"-c5", "-b2304"}), 100);
+  EXPECT_TRUE(screen_has(" - COM5 did not take 230400 baud"));
+  EXPECT_TRUE(screen_has("Could not open COM5"));
+  link_close(*app().link);
+  ::close(master);
+}
+
 TEST_F(Startup, EscapeAtTheComPromptEnds) {
   keys("<Esc>\n");
   EXPECT_EQ(run({}), 100);
@@ -47,6 +66,19 @@ TEST_F(Startup, MinusOneWorksWithoutAUnit) {
   EXPECT_EQ(app().settings.com_port, -1);
   EXPECT_TRUE(screen_has(" - VORN says Good Bye ;}"));
   EXPECT_TRUE(screen_has(" - Think About It !"));
+}
+
+// -os: a 0x90 byte starts the 12-byte frame with its CRC-8 in the receiver.
+TEST_F(Startup, StimOptionReachesTheReceiver) {
+  keys("-1\n<Return>\nQ\n");
+  EXPECT_EQ(run({"-os"}), 0);
+  uint8_t bytes[12] = {0x90, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  bytes[11] = crc8(bytes, 11);
+  RxFrame frame{};
+  int result = kRxNoByte;
+  for (uint8_t b : bytes) result = rx_step(app().rx, *app().link, kRxFeedBit | b, frame);
+  EXPECT_EQ(result, kRxStimFrame);
+  EXPECT_EQ(app().rx.header_errors, 0);
 }
 
 TEST_F(Startup, UdpOptionSwitchesTheLinkWithoutPrompts) {

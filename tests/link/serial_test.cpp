@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -127,6 +128,20 @@ TEST_F(SerialPty, ReconfiguresWithoutReopening) {
     EXPECT_EQ((t.c_iflag & INPCK) != 0, c.parity != kParityNone);
     EXPECT_TRUE(t.c_cflag & CSTOPB);
   }
+}
+
+// A driver may keep its old rate without failing the request, so the link
+// reads the rate back. A pseudo-terminal takes any rate: a stand-in reports
+// what a port that cannot run above 115200 baud would.
+TEST_F(SerialPty, LinkOpenFailsAtARateThePortDidNotTake) {
+  ASSERT_EQ(link_open(link, 1152, kParityNone, kPort), 1);
+  EXPECT_EQ(serial_rate(serial(), 0), 115200);
+  EXPECT_EQ(serial_rate(serial(), 1), 0) << "a slot that is not open";
+  link.port_rate = [this] { return std::min(serial_rate(serial(), 0), 115200); };
+  EXPECT_EQ(link_open(link, 2304, kParityNone, kPort), 0);
+  EXPECT_EQ(link.refused_rate, 230400);
+  EXPECT_EQ(link_open(link, 96, kParityNone, kPort), 1);
+  EXPECT_EQ(link.refused_rate, 0);
 }
 
 TEST_F(SerialPty, RefusesWhatItCannotOpen) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "frame/main_menu.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 #include "unit_fixture.h"
@@ -249,6 +250,25 @@ TEST_F(PanelTest, WorkAreaCursorIsKeptAcrossSections) {
   panel_update(app(), 0, kPanelStatusLine | kPanelSpinner | kPanelWhole);
   EXPECT_EQ(app().con.cur_x, x);
   EXPECT_EQ(app().con.cur_y, y);
+}
+
+// A command that redraws the whole panel (I, panel code 16) clears the
+// status line with it; the line comes back at once from the last word known,
+// in both layouts, without waiting for the unit's next status message.
+TEST_F(PanelTest, WholePanelRedrawDrawsTheStatusLineAgain) {
+  sim::UnitDescription d = unit_file("current.unit");
+  d.status_word = 0x1 | 0x10;
+  connect(d);
+  panel_update(app(), 0, kPanelEverything);
+  MenuState menu;
+  menu_dispatch(app(), menu, 'I');
+  ASSERT_EQ(menu.panel_code, kPanelUnitChanged);
+  app().panel_update(app(), menu.panel_code);
+  EXPECT_EQ(at(2, 4, 22), "Status: Normal  Tsync,");
+
+  app().info.unit_status_word = 0x1 | 0x20;
+  panel_update(app(), 1, kPanelWhole);
+  EXPECT_EQ(at(2, 4, 22), "Status: Normal  Csync,");
 }
 
 // An unasked status message reaches the status line through the idle

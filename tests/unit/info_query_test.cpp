@@ -336,7 +336,7 @@ TEST_F(InfoQueryTest, ImuGivesTheShortRecordAndItsOutputChannel) {
   EXPECT_EQ(info().cpu_name, "msid");
 }
 
-TEST(ClearUnitInfo, ClearsIdentityBoardsAndSensorsOnly) {
+TEST(ClearUnitInfo, ClearsIdentityBoardsSensorsAndProcessorBoardOnly) {
   UnitInfo info;
   info.sw_version = 5611;
   info.type_code = info.spare_byte_12 = 7;
@@ -346,6 +346,8 @@ TEST(ClearUnitInfo, ClearsIdentityBoardsAndSensorsOnly) {
   info.sensors[10] = {31, 5};
   info.jb_serial = 812;
   info.title = "kept";
+  info.cpu_name = "SC8";
+  info.cpu_kind = 8;
   clear_unit_info(info);
   EXPECT_EQ(info.sw_version, 0);
   EXPECT_EQ(info.type_code, 0);
@@ -357,6 +359,9 @@ TEST(ClearUnitInfo, ClearsIdentityBoardsAndSensorsOnly) {
   EXPECT_EQ(info.sensors[10].code, 0);
   EXPECT_EQ(info.jb_serial, 812);
   EXPECT_EQ(info.title, "kept");
+  // The processor board belongs to the unit that is forgotten.
+  EXPECT_EQ(info.cpu_kind, 0);
+  EXPECT_EQ(info.cpu_name, "");
 }
 
 }  // namespace
