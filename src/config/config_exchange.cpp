@@ -11,6 +11,7 @@
 #include "config/text_io.h"
 #include "console/console.h"
 #include "console/prompts.h"
+#include "protocol/answer_wait.h"
 #include "protocol/exchange.h"
 
 namespace vorn {
@@ -243,6 +244,7 @@ int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& f, int wait_s,
   int result = exchange_frame(ctx, f, wait_s, answer);
   for (int skipped = 0; result == 2 && is_unasked(answer); ++skipped) {
     if (skipped == kUnaskedSkipMax) return -1;
+    pass_unasked(ctx, kRxBinary, answer);
     result = exchange_frame(ctx, f, -wait_s, answer);
   }
   return result;

@@ -13,6 +13,7 @@
 #include "console/prompts.h"
 #include "frame/app.h"
 #include "frame/unit_files.h"
+#include "protocol/answer_wait.h"
 #include "protocol/catalogue.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
@@ -82,11 +83,8 @@ std::string payload_text(const RxFrame& frame) {
 // One receive, with the receiver's default silence shortened for the query.
 int receive_briefly(App& app, RxFrame& frame) {
   RxState& rx = app.rx;
-  const int saved = rx.poll_limit;
-  if (saved == kPollLimitDefault) rx.poll_limit = kIdentityPollLimit;
-  const int result = rx_receive(rx, *app.link, frame);
-  rx.poll_limit = saved;
-  return result;
+  ScopedPollLimit brief(rx, rx.poll_limit == kPollLimitDefault ? kIdentityPollLimit : rx.poll_limit);
+  return rx_receive(rx, *app.link, frame);
 }
 
 // Forgets the previous unit: identity and kind, status, information record.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "console/console.h"
+#include "protocol/answer_wait.h"
 
 namespace vorn {
 namespace {
@@ -127,17 +128,15 @@ int set_unit_output(ProtocolContext& ctx, int on) {
 int64_t query_status_item(ProtocolContext& ctx, int item) {
   const uint8_t wanted = static_cast<uint8_t>(item);
   CommandFrame f = command_frame({kCmdStatusItem, wanted});
+  const AnswerTest is_item = binary_answer(kKindData, -1, wanted);
   send_frame(ctx.link, f);
   RxFrame answer{};
   for (int round = 0; round < kExchangeItemTries; ++round) {
-    const int result = rx_receive(ctx.rx, ctx.link, answer);
-    if (result == kRxTimeout) {
-      send_frame(ctx.link, f);
-      round += kStatusTimeoutPenalty;
-      continue;
-    }
-    if (result == kRxBinary && answer[0] == kKindData && payload_byte(answer, 1) == wanted)
-      return payload_be32(answer, 2);
+    const int result = await_item(ctx, is_item, 1, answer);
+    if (result == kRxBinary) return payload_be32(answer, 2);
+    if (result != kRxTimeout) continue;
+    send_frame(ctx.link, f);
+    round += kStatusTimeoutPenalty;
   }
   return -1;
 }
@@ -145,14 +144,8 @@ int64_t query_status_item(ProtocolContext& ctx, int item) {
 int await_answer(ProtocolContext& ctx, CommandFrame& frame, uint8_t kind, uint8_t v0, uint8_t v1,
                  RxFrame& answer) {
   send_frame(ctx.link, frame);
-  for (int i = 0; i < kExchangeItemTries; ++i) {
-    const int result = rx_receive(ctx.rx, ctx.link, answer);
-    if (result == kRxTimeout) return 0;
-    if (result == kRxBinary && answer[0] == kind && payload_byte(answer, 0) == v0 &&
-        payload_byte(answer, 1) == v1)
-      return 1;
-  }
-  return 0;
+  const int result = await_item(ctx, binary_answer(kind, v0, v1), kExchangeItemTries, answer);
+  return result == kRxBinary ? 1 : 0;
 }
 
 }  // namespace vorn

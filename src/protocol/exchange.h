@@ -87,6 +87,9 @@ struct ProtocolContext {
   ProtocolBindings bind;
   // Takes what the idle listener found: describe_frame's text and code.
   std::function<void(const char* text, int code)> on_unasked_frame;
+  // Takes every item an answer wait met that was not its answer (status and
+  // event messages, data telegrams); unset, such items are dropped.
+  std::function<void(int result, const RxFrame& item)> on_unasked_item;
   uint8_t last_answer[kLastAnswerSize] = {};
   char frame_text[kFrameTextSize] = {};
   uint8_t output_value = cat::kOutputOff;  // the data output byte last sent

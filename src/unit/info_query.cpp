@@ -12,6 +12,7 @@
 #include "frame/app.h"
 #include "frame/unit_files.h"
 #include "production/unit_tables.h"
+#include "protocol/answer_wait.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
@@ -93,12 +94,12 @@ bool request_page(App& app, int page, RxFrame& answer) {
   answer.fill(0);
   CommandFrame f = command_frame({cat::kCmdRead, static_cast<uint8_t>(page), 0, 0, 0});
   if (exchange_frame(*app.proto, f, kPageWait, answer) != 2) return false;
-  for (int skipped = 0; !is_page(answer, page); ++skipped) {
-    if (skipped == kStrayFramesSkipped) return false;
-    answer.fill(0);
-    if (rx_receive(app.rx, *app.link, answer) == kRxTimeout) return false;
-  }
-  return true;
+  if (is_page(answer, page)) return true;
+  pass_unasked(*app.proto, kRxBinary, answer);
+  const auto this_page = [page](int result, const RxFrame& item) {
+    return result == kRxBinary && is_page(item, page);
+  };
+  return await_item(*app.proto, this_page, kStrayFramesSkipped, answer) == kRxBinary;
 }
 
 const uint8_t* page_data(const RxFrame& answer) { return answer.data() + kAnswerHead + kPageHead; }

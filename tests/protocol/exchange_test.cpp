@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "link/memory_link.h"
+#include "protocol/answer_wait.h"
 #include "protocol/exchange.h"
 
 namespace vorn {
@@ -252,6 +253,44 @@ TEST_F(Exchange, AwaitAnswer) {
   unit_says({});
   EXPECT_EQ(await_answer(ctx, f, 'c', 0x20, 0x85, answer), 0);
   EXPECT_EQ(await_answer(ctx, f, 'c', 0x20, 0x85, answer), 0) << "time-out";
+}
+
+// Items met before the answer reach the sink in their order; the answer does
+// not; a wait never takes more items than it may.
+TEST_F(Exchange, AnswerWaitHandsOtherItemsToTheSink) {
+  std::vector<int> met;
+  ctx.on_unasked_item = [&met](int result, const RxFrame& item) {
+    met.push_back(result == kRxBinary ? item[2] : -result);
+  };
+  const Bytes status = answer_frame('c', {0x2D, 0, 0, 0, 1});
+  const Bytes line = bytes_of("$PQDV,1,2*00\n");
+  const Bytes wanted = answer_frame('c', {0x20, 0x85, 7});
+  unit_says(status + line + wanted);
+  EXPECT_EQ(await_item(ctx, binary_answer('c', 0x20, 0x85), 5, answer), kRxBinary);
+  EXPECT_EQ(answer[4], 7);
+  EXPECT_EQ(met, (std::vector<int>{0x2D, -kRxDollarLine}));
+
+  met.clear();
+  unit_says(status + status + wanted);
+  EXPECT_EQ(await_item(ctx, binary_answer('c', 0x20), 2, answer), kAwaitItemsSpent);
+  EXPECT_EQ(met.size(), 2u);
+  EXPECT_EQ(await_item(ctx, binary_answer('c', 0x20), 2, answer), kRxBinary) << "left waiting";
+  EXPECT_EQ(await_item(ctx, binary_answer('c'), 2, answer), kRxTimeout);
+}
+
+TEST_F(Exchange, PollLimitComesBackOnEveryPath) {
+  rx.poll_limit = 1234;
+  const auto wait_briefly = [this](bool leave_early) {
+    ScopedPollLimit brief(rx, 5);
+    EXPECT_EQ(rx.poll_limit, 5);
+    if (leave_early) return rx_receive(rx, link, answer);
+    return await_item(ctx, binary_answer('c'), 1, answer);
+  };
+  EXPECT_EQ(wait_briefly(true), kRxTimeout);
+  EXPECT_EQ(rx.poll_limit, 1234);
+  EXPECT_EQ(wait_briefly(false), kRxTimeout);
+  EXPECT_EQ(rx.poll_limit, 1234);
+  EXPECT_EQ(clock.monotonic_ms(), 2 * 5);
 }
 
 // describe_frame ------------------------------------------------------------
