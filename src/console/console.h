@@ -75,9 +75,6 @@ struct PromptState {
   int upper_case = 0;
   std::string one_shot_real_format;  // at most 7 characters
   unsigned spinner_counter = 0;
-  char angle_text_buffer[32] = {};
-  char angle_field_buffer[32] = {};    // angle_field10
-  char angle_field12_buffer[32] = {};  // angle_field12
 };
 
 struct Console {
