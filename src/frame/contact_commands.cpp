@@ -108,7 +108,7 @@ void cmd_reconnect(App& app, MenuState& menu) {
     }
   }
   pause_ms(app.con, kReconnectPauseMs);
-  menu.panel_code = kPanelUnitChanged;
+  menu.panel_code = kPanelWhole;
 }
 
 void cmd_change_com_port(App& app, MenuState&) {
@@ -137,7 +137,7 @@ void cmd_baud_parity(App& app, MenuState& menu) {
   s.parity = parity;
   app.contact.parity_tries = kParityTriesOne;
   link_open(*app.link, kBaudTable[baud].hundreds, parity, s.com_port);
-  menu.panel_code = kPanelUnitChanged;
+  menu.panel_code = kPanelWhole;
 }
 
 void cmd_restart(App& app, MenuState&) {
