@@ -52,13 +52,30 @@ struct Zone {
   bool active = false;
 };
 
+// States of a button; the state decides the colour of its label.
+constexpr uint8_t kButtonNormal = 0;
+constexpr uint8_t kButtonActive = 1;
+constexpr uint8_t kButtonDisabled = 2;
+
+// Operations of button_op.
+enum ButtonOp {
+  kButtonErase,        // blanks the button's area
+  kButtonFrame0,       // draws the frame in style 0 (a cell button: no shadow)
+  kButtonFrame1,       // draws the frame in style 1 (a cell button: its shadow)
+  kButtonRelease,      // an active button becomes normal and its label is drawn
+  kButtonPress,        // the button becomes active and its label is drawn
+  kButtonLabel,        // draws the label in the colour of the state
+  kButtonSetNormal,    // state only, nothing drawn
+  kButtonSetDisabled,  // state only, nothing drawn
+};
+
 struct Button {
   int mode = 0;  // 0 pixel button, nonzero character-cell button
   int x = 0, y = 0;
   char label[17] = {};
   int length = 0;
   uint8_t frame_style = 0;
-  uint8_t state = 0;  // 0 normal, 1 active, 2 disabled
+  uint8_t state = kButtonNormal;
 };
 
 struct StyleInfo {
@@ -75,9 +92,6 @@ struct PromptState {
   int upper_case = 0;
   std::string one_shot_real_format;  // at most 7 characters
   unsigned spinner_counter = 0;
-  char angle_text_buffer[32] = {};
-  char angle_field_buffer[32] = {};    // angle_field10
-  char angle_field12_buffer[32] = {};  // angle_field12
 };
 
 struct Console {
@@ -213,6 +227,7 @@ int zone_find(const Console& con, int x, int y);
 // Buttons ------------------------------------------------------------------
 void button_init(Button* list, int mode, int number, int x, int y, const char* label, int length,
                  int frame_style, int state);
+// Applies one ButtonOp to button number of the list; answers its state.
 int button_op(Console& con, Button* list, int number, int op);
 
 // Keys ---------------------------------------------------------------------

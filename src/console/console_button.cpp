@@ -18,7 +18,6 @@ constexpr uint32_t kEraseColour = 0x606060;
 constexpr uint32_t kLabelBackground = 0x007F00;
 constexpr uint32_t kStateColours[] = {0x000000, 0xFFFFFF, 0x808080};  // normal, active, disabled
 constexpr int kStateCount = sizeof(kStateColours) / sizeof(kStateColours[0]);
-constexpr uint8_t kStateNormal = 0, kStateActive = 1, kStateDisabled = 2;
 constexpr int kShadowRight = 220, kShadowBelow = 223;  // half blocks of code page 437
 // Frame geometry below a pixel button's top y: the label stands one pixel down,
 // the inner frame ends on row 14, the outer on row 15; an erase covers 16 rows
@@ -30,8 +29,6 @@ struct FrameColours {
   uint32_t top_left, bottom_right;
 };
 constexpr FrameColours kFrameColours[] = {{0x000000, 0x808080}, {0x7F7F7F, 0x000000}};
-
-enum Op { kErase, kFrame0, kFrame1, kRelease, kPress, kLabel, kSetNormal, kSetDisabled };
 
 // Restores the console's colours when a drawing of a button ends.
 class ColourKeeper {
@@ -132,30 +129,30 @@ int button_op(Console& con, Button* list, int number, int op) {
   Button& b = list[number];
   CursorHold hold(con);
   switch (op) {
-    case kErase:
+    case kButtonErase:
       erase(con, b);
       break;
-    case kFrame0:
-    case kFrame1:
-      draw_frame(con, b, op == kFrame1 ? 1 : 0);
+    case kButtonFrame0:
+    case kButtonFrame1:
+      draw_frame(con, b, op == kButtonFrame1 ? 1 : 0);
       break;
-    case kRelease:
-      if (b.state != kStateActive) break;
-      b.state = kStateNormal;
-      draw_label(con, b, state_colour(kStateNormal));
+    case kButtonRelease:
+      if (b.state != kButtonActive) break;
+      b.state = kButtonNormal;
+      draw_label(con, b, state_colour(kButtonNormal));
       break;
-    case kPress:
-      b.state = kStateActive;
-      draw_label(con, b, state_colour(kStateActive));
+    case kButtonPress:
+      b.state = kButtonActive;
+      draw_label(con, b, state_colour(kButtonActive));
       break;
-    case kLabel:
+    case kButtonLabel:
       draw_label(con, b, state_colour(b.state));
       break;
-    case kSetNormal:
-      b.state = kStateNormal;
+    case kButtonSetNormal:
+      b.state = kButtonNormal;
       break;
-    case kSetDisabled:
-      b.state = kStateDisabled;
+    case kButtonSetDisabled:
+      b.state = kButtonDisabled;
       break;
     default:
       break;

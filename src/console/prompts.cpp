@@ -1,7 +1,7 @@
 // The prompts: a line editor for texts (normal, and right-aligned for numbers
 // typed calculator-style from the right), the integer, real, letter, yes/no,
-// choice and file-name prompts built on it, "- hit a key", the angle texts and
-// the activity spinner.
+// choice and file-name prompts built on it, "- hit a key" and the activity
+// spinner.
 //
 // Kept true: the edit buffer never holds more than 255 characters and every
 // index into it is checked against that; user text is printed as data (never
@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "console/file_helpers.h"
 #include "console/keycodes.h"
 
 namespace vorn {
@@ -36,10 +36,6 @@ constexpr int kAnswerAbandoned = key::kEscape;
 constexpr int kNumberTextSize = 64;            // "%9ld" and "range [...]" texts of any long
 constexpr int kRangeMessageSize = 80;          // the longest range message, with room to spare
 constexpr int kTypedMax = 80;                  // type-ahead letters of the choice prompt
-constexpr double kPi = 3.14159265359;          // the value the angle texts were always made with
-constexpr float kAngleDegreesMax = 999999.0f;  // keeps the degree count inside its text
-constexpr double kWholeMax = 1e15;             // keeps the mils count inside a long
-constexpr char kDegreeSign = '\370';           // code page 437
 constexpr char kSpinner[] = "-\\|/";
 constexpr int kSpinnerSteps = 4;
 constexpr size_t kRealFormatMax = 7;  // the one-shot real format
@@ -496,40 +492,6 @@ bool choice_key(Choice& ch, int k) {
   return true;
 }
 
-// Angles ------------------------------------------------------------------------
-
-enum class AngleForm { Radians, Degrees, DegMinSec, Mils };
-// Indexed by the angle unit setting.
-constexpr AngleForm kAngleForms[] = {AngleForm::Radians, AngleForm::Degrees, AngleForm::DegMinSec,
-                                     AngleForm::Mils,    AngleForm::Radians, AngleForm::Degrees};
-constexpr int kAngleUnits = sizeof kAngleForms / sizeof kAngleForms[0];
-
-long whole_part(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<long>(std::clamp(v, -kWholeMax, kWholeMax));
-}
-
-const char* angle_field(Console& con, double x, int unit, int width, char* out, size_t size) {
-  const AngleForm form = unit >= 0 && unit < kAngleUnits ? kAngleForms[unit] : AngleForm::Radians;
-  switch (form) {
-    case AngleForm::Radians:
-      std::snprintf(out, size, "%*.5f", width, x);
-      break;
-    case AngleForm::Degrees: {
-      const int n = std::snprintf(out, size, "%*.5f_", width, x * 180.0 / kPi);
-      if (n > 0 && static_cast<size_t>(n) < size) out[n - 1] = kDegreeSign;
-      break;
-    }
-    case AngleForm::DegMinSec:
-      std::snprintf(out, size, "%s", angle_text(con, x));
-      break;
-    case AngleForm::Mils:
-      std::snprintf(out, size, "%*ld", width, whole_part(x * 3200.0 / kPi));
-      break;
-  }
-  return out;
-}
-
 }  // namespace
 
 // The line editor -------------------------------------------------------------
@@ -758,54 +720,7 @@ int hit_a_key(Console& con, int on_row39) {
   return k;
 }
 
-// A directory opens for reading on this system but is no file to read.
-int file_exists(const std::string& path) {
-  std::error_code error;
-  if (path.empty() || std::filesystem::is_directory(path, error)) return 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return 0;
-  std::fclose(file);
-  return 1;
-}
-
-int add_extension(std::string& path, const char* extension) {
-  constexpr size_t kExtensionWindow = 4;  // a '.' this close to the end is an extension
-  if (path.empty()) return -1;
-  const size_t from = path.size() > kExtensionWindow ? path.size() - kExtensionWindow : 0;
-  if (path.find('.', from) != std::string::npos) return 1;
-  path += '.';
-  if (extension != nullptr) path += extension;
-  return 1;
-}
-
-// Angles and the spinner -----------------------------------------------------------
-
-const char* angle_text(Console& con, double radians) {
-  char* out = con.prompt.angle_text_buffer;
-  float a = static_cast<float>(std::fabs(radians) * 180.0 / kPi);
-  if (!(a <= kAngleDegreesMax)) a = kAngleDegreesMax;  // also catches NaN
-  const float degrees = std::trunc(a);
-  const float m = (a - degrees) * 60.0f;
-  const float minutes = std::trunc(m);
-  const int seconds = static_cast<int>((m - minutes) * 60.0f);
-  // "%c%03.3d\370%02.2d'%02.2d\"": the precision pads with zeros, the 0 flag adds nothing.
-  std::snprintf(out, sizeof con.prompt.angle_text_buffer, "%c%.3d\370%.2d'%.2d\"",
-                radians < 0 ? '-' : ' ', static_cast<int>(degrees), static_cast<int>(minutes),
-                seconds);
-  return out;
-}
-
-const char* angle_field10(Console& con, double radians, int unit) {
-  constexpr int kWidth = 10;
-  return angle_field(con, radians, unit, kWidth, con.prompt.angle_field_buffer,
-                     sizeof con.prompt.angle_field_buffer);
-}
-
-const char* angle_field12(Console& con, double radians, int unit) {
-  constexpr int kWidth = 12;
-  return angle_field(con, radians, unit, kWidth, con.prompt.angle_field12_buffer,
-                     sizeof con.prompt.angle_field12_buffer);
-}
+// The spinner ---------------------------------------------------------------------
 
 char spinner_char(Console& con) {
   const char c = kSpinner[con.prompt.spinner_counter % kSpinnerSteps];

@@ -1,8 +1,9 @@
 // The prompts every question of the program goes through: the line editor
 // (normal and right-aligned numeric mode), integer, real, letter, yes/no,
-// choice and file-name prompts, "- hit a key", and the angle texts and the
-// activity spinner. Escape at any prompt sets con.prompt.escape_flag, which
-// callers test right after the prompt.
+// choice and file-name prompts, "- hit a key", and the activity spinner.
+// Escape at any prompt sets con.prompt.escape_flag, which callers test right
+// after the prompt. The angle texts are in angle_text.h, the file helpers in
+// file_helpers.h.
 #pragma once
 
 #include <string>
@@ -30,12 +31,6 @@ int prompt_choice(Console& con, const char* prompt, const char* const* names, in
 int prompt_file_name(Console& con, const char* prompt, std::string& path, const char* extension);
 int hit_a_key(Console& con, int on_row39);
 
-int file_exists(const std::string& path);
-int add_extension(std::string& path, const char* extension);
-
-const char* angle_text(Console& con, double radians);
-const char* angle_field10(Console& con, double radians, int unit);
-const char* angle_field12(Console& con, double radians, int unit);
 char spinner_char(Console& con);
 
 }  // namespace vorn

@@ -15,6 +15,7 @@
 #include "frame/contact.h"
 #include "frame/settings.h"
 #include "frame/unit_files.h"
+#include "link/link_state.h"
 #include "link/unit_link.h"
 #include "platform/clock.h"
 #include "protocol/exchange.h"
@@ -50,7 +51,7 @@ struct App {
   std::string program_name = "vorn";
   std::vector<std::string> option_words;
 
-  int link_state = -1;  // -1 no contact, 0 contact, 3 monitor contact, 7 board initialisation
+  int link_state = kLinkNoContact;  // one of the kLink codes of link/link_state.h
   int data_channel = 0;
   int command_pause = kCommandPauseSerialMs;
   int64_t start_time = 0;

@@ -1,5 +1,5 @@
-// The dispatch table of the main menu and the one-line commands that live
-// only there. A key without an entry asks for the menu to be drawn again.
+// The main menu's table (its items, keys, access rights and commands) and the
+// one-line commands that live only there.
 #include "frame/commands.h"
 
 #include "console/keycodes.h"
@@ -35,20 +35,20 @@ void full_screen(App& app) {
   console_clear(app.con);
 }
 
-void cmd_quit_asked(App& app, MenuState& menu) {
+void cmd_quit_asked(App& app, MenuState& state) {
   console_print(app.con, " .. really ? ");
   int key = key_wait(app.con);
-  if (key == '.' || key == 'y') menu.quit = true;
+  if (key == '.' || key == 'y') state.menu.quit = true;
 }
 
-void cmd_quit(App&, MenuState& menu) { menu.quit = true; }
+void cmd_quit(App&, MenuState& state) { state.menu.quit = true; }
 
 void cmd_show_info(App& app, MenuState& menu) {
   show_welcome(app, 2);
   console_print(app.con, "\n");
   if (app.message_board.size() > 1) console_puts_plain(app.con, app.message_board.c_str() + 1);
   hit_a_key(app.con, kHitKeyRow39);
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_obsolete(App& app, MenuState&) {
@@ -60,7 +60,7 @@ void cmd_angle_unit(App& app, MenuState& menu) {
   int unit = prompt_choice(app.con, "\nSelect angle display : ", kAngleNames, 0, kAngleUnitCount,
                            app.settings.angle_unit);
   app.settings.angle_unit = unit;
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_verbose(App& app, MenuState&) {
@@ -74,7 +74,7 @@ void cmd_screen_style(App& app, MenuState& menu) {
   apply_style(app.con, style);
   app.settings.screen_style = style;
   fill_rect(app.con, 0, 0, app.con.width, app.con.height, app.con.bg);
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_arguments(App& app, MenuState&) {
@@ -94,13 +94,13 @@ void cmd_arguments(App& app, MenuState&) {
 void cmd_help(App& app, MenuState& menu) {
   full_screen(app);
   help_pager(app);
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_stripped_config(App& app, MenuState& menu) {
   full_screen(app);
   show_config_stripped(app, "tmp.cfu");
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_unit_address(App& app, MenuState&) {
@@ -121,66 +121,75 @@ void cmd_receiver_counters(App& app, MenuState&) {
 void cmd_output_on(App& app, MenuState&) { set_unit_output(*app.proto, 1); }
 void cmd_output_off(App& app, MenuState&) { set_unit_output(*app.proto, 0); }
 
-struct Command {
+// The main menu: its items in screen order (the first column holds nine),
+// then the commands it does not list. An item without a command only asks
+// for the menu again when its key is given.
+struct MainCommand {
   int key;
-  int right;  // 0: no access check
+  const char* text;  // nullptr: not listed
+  int right;         // 0: no access check
   void (*run)(App&, MenuState&);
 };
 
-constexpr Command kCommands[] = {
-    {'.', 0, cmd_quit_asked},
-    {'Q', 0, cmd_quit},
-    {'V', 0, cmd_show_info},
-    {'E', 0, cmd_obsolete},
-    {key::ctrl('a'), 0, cmd_angle_unit},
-    {key::ctrl('v'), 0, cmd_verbose},
-    {key::ctrl('y'), 0, cmd_screen_style},
-    {key::alt('a'), 0, cmd_arguments},
-    {key::fkey(1), 0, cmd_help},
-    {key::fkey(2), 0, cmd_stripped_config},
-    {key::fkey(4), kRightBasic, cmd_unit_address},
-    {key::ctrl('u'), 0, cmd_receiver_counters},
-    {key::alt('r'), 0, cmd_output_on},
-    {key::alt('s'), 0, cmd_output_off},
-    {'O', 0, cmd_fetch_config},
-    {key::alt('o'), 0, cmd_fetch_config_backup},
-    {'W', 0, cmd_write_config},
-    {key::fkey(3), 0, cmd_copy_from_unit},
-    {key::alt('e'), 0, cmd_data_channel},
-    {key::fkey(12), kRightService, cmd_wash_cfu},
-    {'I', 0, cmd_unit_info},
-    {'?', 0, cmd_reconnect},
-    {'3', 0, cmd_change_com_port},
-    {'B', 0, cmd_baud_parity},
-    {'M', 0, cmd_restart},
-    {key::alt('i'), kRightBasic, cmd_aux_address},
-    {key::alt('b'), 0, cmd_unit_baud},
-    {'S', 0, cmd_status_view},
-    {'5', kRightService, cmd_backup_catalogue},
-    {'6', kRightService, cmd_copy_unit_files},
-    {key::ctrl('l'), kRightService, cmd_clear_events},
-    {key::alt('v'), 0, cmd_verbose_mask},
-    {key::alt('y'), 0, cmd_binary_commands},
-    {'R', 0, cmd_send_config},
-    {'C', 0, cmd_send_config},
-    {key::ctrl('r'), 0, cmd_send_config_tmp},
-    {'P', 0, cmd_send_program},
-    {'F', 0, cmd_send_other},
-    {key::alt('f'), 0, cmd_send_param_lines},
-    {key::ctrl('p'), 0, cmd_wash_params},
+constexpr MainCommand kMainMenu[] = {
+    {'I', " I  get info from Unit", 0, cmd_unit_info},
+    {'7', " 7  init SC7 board", 0, nullptr},
+    {key::fkey(8), " F8 build system", 0, nullptr},
+    {'O', " O  get config, status file from Unit", 0, cmd_fetch_config},
+    {'R', " R  read config file and send to Unit ", 0, cmd_send_config},
+    {'L', " L  display & log Unit data", 0, nullptr},
+    {'G', " G  graphic view", 0, nullptr},
+    {'M', " M  mode change", 0, cmd_restart},
+    {'P', " P  copy program file to Unit ", 0, cmd_send_program},
+    {'F', " F  copy other file to Unit ", 0, cmd_send_other},
+    {'S', " S  show Unit status", 0, cmd_status_view},
+    {'W', " W  write .cfu file", 0, cmd_write_config},
+    {'T', " T  test menu", 0, nullptr},
+    {'3', " 3  change COM port", 0, cmd_change_com_port},
+    {0, "", 0, nullptr},
+    {'?', " ?  reconnect to Unit", 0, cmd_reconnect},
+    {'.', " .  exit VORN", 0, cmd_quit_asked},
+    {'Q', nullptr, 0, cmd_quit},
+    {'V', nullptr, 0, cmd_show_info},
+    {'E', nullptr, 0, cmd_obsolete},
+    {key::ctrl('a'), nullptr, 0, cmd_angle_unit},
+    {key::ctrl('v'), nullptr, 0, cmd_verbose},
+    {key::ctrl('y'), nullptr, 0, cmd_screen_style},
+    {key::alt('a'), nullptr, 0, cmd_arguments},
+    {key::fkey(1), nullptr, 0, cmd_help},
+    {key::fkey(2), nullptr, 0, cmd_stripped_config},
+    {key::fkey(4), nullptr, kRightBasic, cmd_unit_address},
+    {key::ctrl('u'), nullptr, 0, cmd_receiver_counters},
+    {key::alt('r'), nullptr, 0, cmd_output_on},
+    {key::alt('s'), nullptr, 0, cmd_output_off},
+    {key::alt('o'), nullptr, 0, cmd_fetch_config_backup},
+    {key::fkey(3), nullptr, 0, cmd_copy_from_unit},
+    {key::alt('e'), nullptr, 0, cmd_data_channel},
+    {key::fkey(12), nullptr, kRightService, cmd_wash_cfu},
+    {'B', nullptr, 0, cmd_baud_parity},
+    {key::alt('i'), nullptr, kRightBasic, cmd_aux_address},
+    {key::alt('b'), nullptr, 0, cmd_unit_baud},
+    {'5', nullptr, kRightService, cmd_backup_catalogue},
+    {'6', nullptr, kRightService, cmd_copy_unit_files},
+    {key::ctrl('l'), nullptr, kRightService, cmd_clear_events},
+    {key::alt('v'), nullptr, 0, cmd_verbose_mask},
+    {key::alt('y'), nullptr, 0, cmd_binary_commands},
+    {'C', nullptr, 0, cmd_send_config},
+    {key::ctrl('r'), nullptr, 0, cmd_send_config_tmp},
+    {key::alt('f'), nullptr, 0, cmd_send_param_lines},
+    {key::ctrl('p'), nullptr, 0, cmd_wash_params},
 };
 
 }  // namespace
 
-void menu_dispatch(App& app, MenuState& menu, int key) {
-  if (key == 0) return;
-  for (const Command& c : kCommands) {
-    if (c.key != key) continue;
-    if (c.right && !require_access(app, c.right)) return;
-    c.run(app, menu);
-    return;
+std::vector<MenuItem> main_menu_items(App& app, MenuState& state) {
+  std::vector<MenuItem> items;
+  for (const MainCommand& c : kMainMenu) {
+    MenuItem item{c.key, c.text, c.right, nullptr};
+    if (c.run != nullptr) item.run = [&app, &state, run = c.run] { run(app, state); };
+    items.push_back(std::move(item));
   }
-  menu.needs_drawing = true;
+  return items;
 }
 
 }  // namespace vorn

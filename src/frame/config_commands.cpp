@@ -8,6 +8,7 @@
 #include "config/data_channel.h"
 #include "config/text_io.h"
 #include "config/washer.h"
+#include "console/file_helpers.h"
 #include "console/prompts.h"
 #include "frame/app.h"
 #include "frame/contact_commands.h"

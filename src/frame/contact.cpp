@@ -189,7 +189,7 @@ void check_backup(App& app) {
 void contact_made(App& app) {
   ContactState& c = app.contact;
   console_print(app.con, " contact OK");
-  app.link_state = 0;
+  app.link_state = kLinkContact;
   c.imu_unit = starts_with(c.unit_identity, kImuPrefix);
   c.remote_module_unit = starts_with(c.unit_identity, kRemoteModulePrefix);
   query_unit_info(app, 1);
@@ -200,7 +200,7 @@ void contact_made(App& app) {
 void no_contact(App& app) {
   app.info.serial = 0;
   error_line(app, " - no contact with Unit");
-  app.link_state = -1;
+  app.link_state = kLinkNoContact;
 }
 
 // UDP discovery ------------------------------------------------------------
@@ -397,7 +397,7 @@ bool report_refused_rate(App& app) {
 }
 
 int require_contact(App& app, int flags) {
-  if (app.link_state != -1 || !(flags & kRefuseWithoutContact)) return 1;
+  if (app.link_state != kLinkNoContact || !(flags & kRefuseWithoutContact)) return 1;
   error_line(app, " - connection with MRU not established ");
   return 0;
 }

@@ -109,7 +109,7 @@ void cmd_reconnect(App& app, MenuState& menu) {
     }
   }
   pause_ms(app.con, kReconnectPauseMs);
-  menu.panel_code = kPanelUnitChanged;
+  menu.panel_code = kPanelWhole;
 }
 
 void cmd_change_com_port(App& app, MenuState&) {
@@ -141,7 +141,7 @@ void cmd_baud_parity(App& app, MenuState& menu) {
   s.baud_index = baud;
   s.parity = parity;
   app.contact.parity_tries = kParityTriesOne;
-  menu.panel_code = kPanelUnitChanged;
+  menu.panel_code = kPanelWhole;
 }
 
 void cmd_restart(App& app, MenuState&) {

@@ -10,7 +10,7 @@ namespace vorn {
 
 void cmd_unit_info(App& app, MenuState& menu) {
   query_unit_info(app, 0);
-  menu.panel_code = kPanelUnitChanged;
+  menu.panel_code = kPanelWhole;
 }
 
 }  // namespace vorn

@@ -295,7 +295,7 @@ OptionAction opt_flag_production(OptionContext& c) {
   return c.s.production_mode = 1, OptionAction::None;
 }
 OptionAction opt_flag_init(OptionContext& c) {
-  c.s.link_state_request = 7;
+  c.s.link_state_request = kLinkBoardInit;
   c.s.power_supply_mode = 1;
   c.s.production_mode = 1;
   return OptionAction::None;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "link/link_state.h"
 
 namespace vorn {
 
@@ -84,7 +85,7 @@ struct Settings {
   std::string system_settings_file = "P:\\tools\\vorn\\sysvorn.cfx";
 
   // Set by option -7 for the program-wide link state.
-  int link_state_request = -1;
+  int link_state_request = kLinkNoContact;
 };
 
 // The two access codes of -E, read from the site settings file.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/file_helpers.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"

@@ -80,11 +80,11 @@ bool await_clear_ack(App& app) {
 void cmd_status_view(App& app, MenuState& menu) {
   full_screen(app);
   status_view(app, app.config);
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_backup_catalogue(App& app, MenuState&) {
-  if (app.link_state != 0) {
+  if (app.link_state != kLinkContact) {
     console_print(app.con, "\nMRU not connected...\n");
     return;
   }
@@ -130,7 +130,7 @@ void cmd_verbose_mask(App& app, MenuState& menu) {
   RxFrame answer_frame{};
   if (exchange_frame(*app.proto, frame, kVerboseWaitS, answer_frame) == 0)
     console_print(app.con, "\n - OK");
-  menu.panel_code = kPanelRedrawAll;
+  menu.panel_code = kPanelEverything;
 }
 
 void cmd_binary_commands(App& app, MenuState&) {

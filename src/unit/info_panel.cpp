@@ -13,6 +13,7 @@
 
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "link/link_state.h"
 
 namespace vorn {
 
@@ -206,8 +207,8 @@ bool unit_is_remote_module(const App& app) {
 }
 
 std::string unit_line(const App& app) {
-  if (app.link_state == 3) return "monitor contact";
-  if (app.link_state != 0) return "no contact";
+  if (app.link_state == kLinkMonitorContact) return "monitor contact";
+  if (app.link_state != kLinkContact) return "no contact";
   if (unit_is_remote_module(app)) return "Deru: " + std::to_string(app.info.serial);
   return app.info.title;
 }

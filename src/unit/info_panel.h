@@ -24,7 +24,7 @@ constexpr int kPanelStatusLine = 0x02;
 constexpr int kPanelMessageLine = 0x04;
 constexpr int kPanelSpinner = 0x08;
 constexpr int kPanelWhole = 0x10;
-constexpr int kPanelEverything = 0x17;  // what a contact asks for
+constexpr int kPanelEverything = 0x17;  // after a contact, or when the screen was cleared
 
 constexpr int kPanelMessageNone = 0;
 constexpr int kPanelMessageError = 1;

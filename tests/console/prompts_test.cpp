@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "console/angle_text.h"
 #include "console/console.h"
+#include "console/file_helpers.h"
 #include "console/frontend.h"
 #include "console/key_script.h"
 #include "platform/clock.h"
@@ -493,16 +495,16 @@ TEST_F(PromptTest, HitAKey) {
 }
 
 TEST_F(PromptTest, AngleText) {
-  EXPECT_EQ(std::string(angle_text(con, -0.5)),
+  EXPECT_EQ(angle_text(-0.5),
             "-028\370"
             "38'52\"");
-  EXPECT_EQ(std::string(angle_text(con, 0.0)),
+  EXPECT_EQ(angle_text(0.0),
             " 000\370"
             "00'00\"");
-  EXPECT_EQ(std::string(angle_text(con, 2.0)),
+  EXPECT_EQ(angle_text(2.0),
             " 114\370"
             "35'29\"");
-  EXPECT_EQ(std::string(angle_text(con, 1e30)).size(), 14u);  // cut, never overflowing
+  EXPECT_EQ(angle_text(1e30).size(), 14u);  // cut, never overflowing
 }
 
 TEST_F(PromptTest, AngleFields) {
@@ -529,13 +531,15 @@ TEST_F(PromptTest, AngleFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
-    EXPECT_EQ(std::string(angle_field10(con, c.x, c.unit)), c.want10);
-    EXPECT_EQ(std::string(angle_field12(con, c.x, c.unit)), c.want12);
+    EXPECT_EQ(angle_field(c.x, c.unit, kAngleFieldNarrow), c.want10);
+    EXPECT_EQ(angle_field(c.x, c.unit, kAngleFieldWide), c.want12);
   }
-  // Each operation keeps its own buffer.
-  const char* ten = angle_field10(con, 0.5, 0);
-  angle_field12(con, 1.0, 0);
-  EXPECT_EQ(std::string(ten), "   0.50000");
+  // An absurd angle is cut to the text buffer, not spelled out in full.
+  EXPECT_EQ(angle_field(1e300, 1, kAngleFieldNarrow).size(), 31u);
+  // One text does not change another.
+  const std::string ten = angle_field(0.5, 0, kAngleFieldNarrow);
+  angle_field(1.0, 0, kAngleFieldWide);
+  EXPECT_EQ(ten, "   0.50000");
 }
 
 TEST_F(PromptTest, Spinner) {

@@ -66,7 +66,7 @@ TEST_F(Commands, BaudAndParityOnlyForASerialLink) {
   EXPECT_EQ(s.baud_index, 7);
   EXPECT_EQ(s.parity, 2);
   EXPECT_EQ(app().contact.parity_tries, kParityTriesOne);
-  EXPECT_EQ(menu_.panel_code, kPanelUnitChanged);
+  EXPECT_EQ(menu_.panel_code, kPanelWhole);
   const auto line = server_.pty(0)->line();
   EXPECT_EQ(line->baud, 115200);
   EXPECT_EQ(line->parity, 2);
@@ -101,7 +101,7 @@ TEST_F(Commands, ComPortAbove5000IsUdpAndReconnects) {
   EXPECT_EQ(app().link_state, 0);
   EXPECT_EQ(app().contact.unit_identity, "MRU5 5.06.11 Apr 12 2023 vorn unit");
   EXPECT_EQ(app().info.serial, 24517);
-  EXPECT_EQ(menu_.panel_code, kPanelUnitChanged);
+  EXPECT_EQ(menu_.panel_code, kPanelWhole);
 }
 
 TEST_F(Commands, ComPortThatCannotBeOpened) {

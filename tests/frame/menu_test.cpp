@@ -15,37 +15,45 @@ namespace {
 
 using testing::AppFixture;
 
-TEST(MenuItems, KeysFollowTheItemRule) {
+class MainMenu : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    bind_main_menu(app(), state_);
+  }
+  // The main menu on the screen with the selection at an item.
+  Menu& shown_menu(int selected) {
+    state_.menu.selected = state_.menu.previous = selected;
+    state_.menu.shown = true;
+    return state_.menu;
+  }
+  MenuState state_;
+};
+
+// Each item holds the key its text shows; the gap holds none.
+TEST_F(MainMenu, ItemsHoldTheKeysTheirTextsShow) {
   struct Case {
+    int index;
     const char* item;
     int key;
   };
   const Case cases[] = {
-      {" I  get info from Unit", 'I'},
-      {" F8 build system", key::fkey(8)},
-      {" F  copy other file to Unit ", 'F'},
-      {"", 0},
-      {" ^L x", key::ctrl('l')},
-      {" aT term", key::alt('t')},
-      {" F1 help", key::fkey(1)},
-      {"   blank", 0},
+      {0, " I  get info from Unit", 'I'},
+      {2, " F8 build system", key::fkey(8)},
+      {9, " F  copy other file to Unit ", 'F'},
+      {14, "", 0},
+      {15, " ?  reconnect to Unit", '?'},
+      {16, " .  exit VORN", '.'},
   };
-  for (const Case& c : cases) EXPECT_EQ(item_key(c.item), c.key) << c.item;
-  EXPECT_EQ(last_menu_item(), 16);
+  const Menu& menu = state_.menu;
+  for (const Case& c : cases) {
+    EXPECT_STREQ(menu.items[c.index].text, c.item);
+    EXPECT_EQ(menu.items[c.index].key, c.key) << c.item;
+  }
+  EXPECT_EQ(menu_last_item(menu), 16);
 }
 
-class Menu : public AppFixture {
- protected:
-  MenuState shown_menu(int selected) {
-    MenuState menu;
-    menu.last = last_menu_item();
-    menu.selected = menu.previous = selected;
-    menu.shown = true;
-    return menu;
-  }
-};
-
-TEST_F(Menu, NavigationKeys) {
+TEST_F(MainMenu, NavigationKeys) {
   struct Case {
     int from, key, to;
   };
@@ -55,27 +63,27 @@ TEST_F(Menu, NavigationKeys) {
       {5, key::kTab, 6},    {5, key::kLeft, 5},   {5, 300 + 10, 10},    {5, 300 + 14, 5},
   };
   for (const Case& c : cases) {
-    MenuState menu = shown_menu(c.from);
-    EXPECT_EQ(menu_navigate(app(), menu, c.key), 0);
+    Menu& menu = shown_menu(c.from);
+    EXPECT_EQ(menu_navigate(app().con, menu, c.key), 0);
     EXPECT_EQ(menu.selected, c.to) << "from " << c.from << " key " << c.key;
   }
 }
 
-TEST_F(Menu, ReturnGivesTheItemKeyAndOtherKeysPassThrough) {
-  MenuState menu = shown_menu(2);
-  EXPECT_EQ(menu_navigate(app(), menu, key::kReturn), key::fkey(8));
-  EXPECT_EQ(menu_navigate(app(), menu, 'Q'), 'Q');
+TEST_F(MainMenu, ReturnGivesTheItemKeyAndOtherKeysPassThrough) {
+  Menu& menu = shown_menu(2);
+  EXPECT_EQ(menu_navigate(app().con, menu, key::kReturn), key::fkey(8));
+  EXPECT_EQ(menu_navigate(app().con, menu, 'Q'), 'Q');
 }
 
-TEST_F(Menu, RightClickSelectsAndPushesReturn) {
-  MenuState menu = shown_menu(0);
-  EXPECT_EQ(menu_navigate(app(), menu, 400 + 7), 0);
+TEST_F(MainMenu, RightClickSelectsAndPushesReturn) {
+  Menu& menu = shown_menu(0);
+  EXPECT_EQ(menu_navigate(app().con, menu, 400 + 7), 0);
   EXPECT_EQ(menu.selected, 7);
   EXPECT_EQ(key_wait(app().con), key::kReturn);
 }
 
-TEST_F(Menu, SelectionFollowsTheDispatchedKey) {
-  MenuState menu = shown_menu(0);
+TEST_F(MainMenu, SelectionFollowsTheDispatchedKey) {
+  Menu& menu = shown_menu(0);
   menu_follow(menu, key::fkey(1));
   EXPECT_EQ(menu.selected, 0);
   menu_follow(menu, key::fkey(8));
@@ -84,7 +92,7 @@ TEST_F(Menu, SelectionFollowsTheDispatchedKey) {
   EXPECT_EQ(menu.selected, 9);
 }
 
-TEST_F(Menu, DrawsItemsButtonsAndPrompt) {
+TEST_F(MainMenu, DrawsItemsButtonsAndPrompt) {
   keys("<Down>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   // work area starts at console row 11; items from work-area row 3
@@ -93,7 +101,7 @@ TEST_F(Menu, DrawsItemsButtonsAndPrompt) {
   EXPECT_NE(row(11).find(" Exit "), std::string::npos);
 }
 
-TEST_F(Menu, MenuLaidOutInTwoColumns) {
+TEST_F(MainMenu, MenuLaidOutInTwoColumns) {
   keys("<Down>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   EXPECT_EQ(row(13).substr(0, 38), std::string(" I  get info from Unit") + std::string(16, ' '));
@@ -102,37 +110,37 @@ TEST_F(Menu, MenuLaidOutInTwoColumns) {
   EXPECT_EQ(row(20).substr(40, 13), " .  exit VORN");
 }
 
-TEST_F(Menu, ExitButtonEndsWithoutConfirmation) {
+TEST_F(MainMenu, ExitButtonEndsWithoutConfirmation) {
   keys("<click 600 127>\n");
   main_loop(app());  // returns: the quit flag ended it, the script was not needed again
 }
 
-TEST_F(Menu, DotAsksAndYesEnds) {
+TEST_F(MainMenu, DotAsksAndYesEnds) {
   keys(".\ny\n");
   main_loop(app());
   EXPECT_TRUE(screen_has(" .. really ? "));
 }
 
-TEST_F(Menu, DotThenOtherKeyStays) {
+TEST_F(MainMenu, DotThenOtherKeyStays) {
   keys(".\nn\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
 }
 
-TEST_F(Menu, VerboseToggles) {
+TEST_F(MainMenu, VerboseToggles) {
   keys("<Ctrl-v>\n<Ctrl-v>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   EXPECT_EQ(app().settings.verbose, 0);
   EXPECT_TRUE(screen_has("verbose off"));
 }
 
-TEST_F(Menu, UnlistedKeyRedrawsTheMenu) {
+TEST_F(MainMenu, UnlistedKeyRedrawsTheMenu) {
   keys("E\nZ\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   EXPECT_FALSE(screen_has("obsolete .. "));
   EXPECT_TRUE(screen_has(" I  get info from Unit"));
 }
 
-TEST_F(Menu, ArgumentsHideAccessCodes) {
+TEST_F(MainMenu, ArgumentsHideAccessCodes) {
   app().option_words = {"-c3", "-E4711"};
   app().settings.unit_dir = "units/";
   keys("<Alt-a>\n");
@@ -143,14 +151,14 @@ TEST_F(Menu, ArgumentsHideAccessCodes) {
   EXPECT_TRUE(screen_has(" MRUdir : units/"));
 }
 
-TEST_F(Menu, UnitAddressIsCutToItsField) {
+TEST_F(MainMenu, UnitAddressIsCutToItsField) {
   keys("<F4>\n<PgDn>\n" + std::string(40, '9') + "\n<Return>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   EXPECT_EQ(app().settings.unit_address_text, std::string(kAddressTextCap, '9'));
   EXPECT_EQ(app().settings.aux_address_number, 0);
 }
 
-TEST_F(Menu, EscapeAtTheUnitAddressChangesNothing) {
+TEST_F(MainMenu, EscapeAtTheUnitAddressChangesNothing) {
   app().settings.unit_address_text = "127.0.0.1";
   app().settings.aux_address_number = 5;
   keys("<F4>\n<PgDn>\n12\n<Esc>\n");
@@ -159,7 +167,7 @@ TEST_F(Menu, EscapeAtTheUnitAddressChangesNothing) {
   EXPECT_EQ(app().settings.aux_address_number, 5);
 }
 
-TEST_F(Menu, ScreenStyleAndAngleUnit) {
+TEST_F(MainMenu, ScreenStyleAndAngleUnit) {
   keys("<Ctrl-y>\n<Home>\n<Return>\n<Ctrl-a>\n<End>\n<Return>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   EXPECT_EQ(app().settings.screen_style, 0);
@@ -167,14 +175,14 @@ TEST_F(Menu, ScreenStyleAndAngleUnit) {
   EXPECT_EQ(app().con.bg, 0x00007Fu);
 }
 
-TEST_F(Menu, HelpPagerPagesAndLeaves) {
+TEST_F(MainMenu, HelpPagerPagesAndLeaves) {
   keys("<F1>\n<PgDn>\n<screen>\n<PgDn>\n<PgDn>\n<PgDn>\nq\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);
   // after the pager the menu is drawn again
   EXPECT_TRUE(screen_has(" I  get info from Unit"));
 }
 
-TEST_F(Menu, HelpPagerFooterCountsPages) {
+TEST_F(MainMenu, HelpPagerFooterCountsPages) {
   keys("<PgDn>\n<PgDn>\n<PgDn>\n");
   console_set_window(app().con, 1, 1, 80, 40);
   EXPECT_THROW(help_pager(app()), ProgramExit);

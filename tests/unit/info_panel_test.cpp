@@ -262,7 +262,7 @@ TEST_F(PanelTest, WholePanelRedrawDrawsTheStatusLineAgain) {
   panel_update(app(), 0, kPanelEverything);
   MenuState menu;
   menu_dispatch(app(), menu, 'I');
-  ASSERT_EQ(menu.panel_code, kPanelUnitChanged);
+  ASSERT_EQ(menu.panel_code, kPanelWhole);
   app().panel_update(app(), menu.panel_code);
   EXPECT_EQ(at(2, 4, 22), "Status: Normal  Tsync,");
 
