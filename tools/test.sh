@@ -6,6 +6,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
 export VORN_NET_LOOPBACK_ONLY=1
+"$top/tools/check_layers.sh"
 jobs=$(nproc)
 run_suite() {
   dir=$1

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "config/text_io.h"
-#include "frame/settings.h"
 
 namespace vorn {
 
@@ -468,7 +467,7 @@ void begin_read(UnitConfig& c, int64_t now_seconds) {
 }
 
 int read_table(UnitConfig& c, const std::vector<std::string>& lines, ConfigState& state,
-               Settings& settings) {
+               SessionOptions& settings) {
   if (config_find_keyword(lines, kCfuMagic) == nullptr) return kCfuNoMagic;
   if (const std::string* version = config_find_keyword(lines, "VERSION")) {
     long v = 0;
@@ -486,13 +485,13 @@ int read_table(UnitConfig& c, const std::vector<std::string>& lines, ConfigState
 
 }  // namespace
 
-int config_read_stream(UnitConfig& config, std::istream& in, ConfigState& state, Settings& settings,
-                       int64_t now_seconds) {
+int config_read_stream(UnitConfig& config, std::istream& in, ConfigState& state,
+                       SessionOptions& settings, int64_t now_seconds) {
   begin_read(config, now_seconds);
   return read_table(config, config_read_lines(in), state, settings);
 }
 
-int config_read_cfu(UnitConfig& config, ConfigState& state, Settings& settings,
+int config_read_cfu(UnitConfig& config, ConfigState& state, SessionOptions& settings,
                     int64_t now_seconds) {
   std::ifstream in(config.file_name, std::ios::binary);
   if (in) return config_read_stream(config, in, state, settings, now_seconds);

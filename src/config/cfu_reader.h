@@ -19,7 +19,7 @@
 
 namespace vorn {
 
-struct Settings;
+struct SessionOptions;
 
 constexpr int kCfuMaxLines = 200;
 constexpr size_t kCfuLineChars = 199;  // a longer physical line continues as a further line
@@ -50,10 +50,10 @@ void config_parse_analog(AnalogOutConfig& out, const std::string& line, int numb
 // the auxiliary-address rule; the state keeps the numbering in force and
 // takes the VERBOSE mask. Answers 0, or -1 (cannot open), -2 (no magic),
 // -3 (a VERSION other than 1 or 2).
-int config_read_cfu(UnitConfig& config, ConfigState& state, Settings& settings,
+int config_read_cfu(UnitConfig& config, ConfigState& state, SessionOptions& settings,
                     int64_t now_seconds);
 // The same on an open text.
-int config_read_stream(UnitConfig& config, std::istream& in, ConfigState& state, Settings& settings,
-                       int64_t now_seconds);
+int config_read_stream(UnitConfig& config, std::istream& in, ConfigState& state,
+                       SessionOptions& settings, int64_t now_seconds);
 
 }  // namespace vorn

@@ -7,7 +7,7 @@
 #include "config/cfu_reader.h"
 #include "config/config_exchange.h"
 #include "console/prompts.h"
-#include "frame/app.h"
+#include "session/unit_session.h"
 
 namespace vorn {
 
@@ -26,39 +26,39 @@ std::string data_channel_line(const std::string& unit_address, int unit_port, in
   return line;
 }
 
-int config_set_data_channel(App& app) {
-  ConfigState& state = app.config_state;
-  if (app.link->udp_mode == 0 || app.link->udp.unit_ip_address == 0) {
-    console_print(app.con, "\n - no UDP unit address");  // a serial link has none
+int config_set_data_channel(UnitSession& session) {
+  ConfigState& state = session.config_state;
+  if (session.link->udp_mode == 0 || session.link->udp.unit_ip_address == 0) {
+    console_print(session.con, "\n - no UDP unit address");  // a serial link has none
     return 1;
   }
   const long interval =
-      prompt_int(app.con, "interval : ", 0, kDataIntervalMax, state.data_interval);
-  if (app.con.prompt.escape_flag) return 0;
+      prompt_int(session.con, "interval : ", 0, kDataIntervalMax, state.data_interval);
+  if (session.con.prompt.escape_flag) return 0;
   state.data_interval = static_cast<int>(interval);
-  console_print(app.con, "\n");
+  console_print(session.con, "\n");
   std::string variables;
-  prompt_string(app.con, "variables: ", state.data_variables, variables, kDataVariablesMax);
-  if (app.con.prompt.escape_flag) return 0;
+  prompt_string(session.con, "variables: ", state.data_variables, variables, kDataVariablesMax);
+  if (session.con.prompt.escape_flag) return 0;
   state.data_variables = variables;
 
   const std::string line =
-      cut_to(data_channel_line(udp_address_text(app.link->udp.unit_ip_address),
-                               app.settings.udp_port, state.data_interval, variables),
+      cut_to(data_channel_line(udp_address_text(session.link->udp.unit_ip_address),
+                               session.options->udp_port, state.data_interval, variables),
              kLineMax);
   std::vector<uint8_t> payload(line.size() + 3, 0);  // code, the line, two zero bytes
   payload[0] = cat::kCmdUdpOutputLine;
   std::copy(line.begin(), line.end(), payload.begin() + 1);
   CommandFrame f = command_frame_bytes(payload);
   RxFrame answer{};
-  quiet_unit_output(*app.proto);  // a data telegram is no answer
-  if (exchange_skipping_unasked(*app.proto, f, kDataChannelWaitS, answer) != 0) {
-    console_print(app.con, "\n - not OK - ");
+  quiet_unit_output(*session.proto);  // a data telegram is no answer
+  if (exchange_skipping_unasked(*session.proto, f, kDataChannelWaitS, answer) != 0) {
+    console_print(session.con, "\n - not OK - ");
     return 1;
   }
-  console_print(app.con, "\n - ok");
-  app.data_channel = cfg::kUdp6Slot;
-  config_parse_channel(app.config.channels[cfg::kUdp6Slot], line, state.numbering);
+  console_print(session.con, "\n - ok");
+  session.data_channel = cfg::kUdp6Slot;
+  config_parse_channel(session.config.channels[cfg::kUdp6Slot], line, state.numbering);
   return 1;
 }
 

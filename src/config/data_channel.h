@@ -15,7 +15,7 @@
 
 namespace vorn {
 
-struct App;
+struct UnitSession;
 
 constexpr int kDataIntervalMax = 10000;  // ms
 constexpr int kDataVariablesMax = 128;   // characters of the variable list
@@ -30,6 +30,6 @@ std::string data_channel_line(const std::string& unit_address, int unit_port, in
 
 // Asks interval and variables and defines the channel; 0 after Escape, 1
 // otherwise.
-int config_set_data_channel(App& app);
+int config_set_data_channel(UnitSession& session);
 
 }  // namespace vorn

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "frame/settings.h"
-
 namespace vorn {
 
 namespace cfg {
@@ -85,7 +83,7 @@ void config_defaults(UnitConfig& c) {
   c.annotation = kDefaultAnnotation;
 }
 
-void config_apply_aux_address(UnitConfig& c, Settings& settings) {
+void config_apply_aux_address(UnitConfig& c, SessionOptions& settings) {
   const int n = settings.aux_address_number;
   if (n <= 0) return;
   char address[24];

@@ -14,22 +14,18 @@
 #include "console/key_script.h"
 #include "frame/contact.h"
 #include "frame/settings.h"
-#include "frame/unit_files.h"
 #include "link/link_state.h"
 #include "link/unit_link.h"
 #include "platform/clock.h"
 #include "protocol/exchange.h"
 #include "protocol/receiver.h"
-#include "transfer/transfer_state.h"
+#include "session/transfer_state.h"
+#include "session/unit_files.h"
+#include "session/unit_session.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
 namespace vorn {
-
-constexpr const char* kVersionText = "Vorn 5.613 2024-03-26";
-constexpr int kCommandPauseSerialMs = 200;
-constexpr int kCommandPauseUdpMs = 50;
-constexpr int kUdpDataChannel = 9;
 
 // Thrown to end the run from anywhere (usage screen, start-up refusals,
 // a spent key script, the end of the main loop); main() returns its code.
@@ -43,36 +39,19 @@ struct GraphColours {
   uint32_t bg = 0x202020;
 };
 
-struct App {
+// The run: the unit session (console, clock, link, exchange, unit record)
+// and the frame's own records beside it.
+struct App : UnitSession {
   Settings settings;
   AccessCodes access_codes;
-  Console con;
-  Clock* clock = nullptr;
   std::string program_name = "vorn";
   std::vector<std::string> option_words;
 
-  int link_state = kLinkNoContact;  // one of the kLink codes of link/link_state.h
-  int data_channel = 0;
-  int command_pause = kCommandPauseSerialMs;
   int64_t start_time = 0;
   std::string message_board = "\n";
-  UnitInfo info;              // the unit record of the information query
-  PanelState panel;          // pending sections, message line and port text of the panel
-  UnitConfig config, config_copy;  // current configuration and the check copy (config/)
-  ConfigState config_state;        // the configuration layer's program-wide values
 
-  // The link to the unit, the receiver and the command exchange; made by
-  // app_reset once the clock is known.
-  std::unique_ptr<UnitLink> link;
-  RxState rx;
-  std::unique_ptr<ProtocolContext> proto;
   GraphColours graph;
-  ContactState contact;  // what the last contact learnt (frame/contact.h)
-  UnitFiles unit_files;  // the current unit's paths (frame/unit_files.h)
-  TransferState transfer;  // file transfer to the unit (transfer/)
-  // Filled by the layers that own them: the information panel redraw (with
-  // the panel code of the main loop) and the idle listener of the receiver.
-  std::function<void(App&, int)> panel_update;
+  // The idle listener of the receiver, filled at reset.
   std::function<void(App&)> idle_poll;
   bool window_open = false;
   bool ended = false;  // program_exit ran

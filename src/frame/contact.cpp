@@ -12,9 +12,9 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
-#include "frame/unit_files.h"
 #include "protocol/answer_wait.h"
 #include "protocol/catalogue.h"
+#include "session/unit_files.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
@@ -83,7 +83,8 @@ std::string payload_text(const RxFrame& frame) {
 // One receive, with the receiver's default silence shortened for the query.
 int receive_briefly(App& app, RxFrame& frame) {
   RxState& rx = app.rx;
-  ScopedPollLimit brief(rx, rx.poll_limit == kPollLimitDefault ? kIdentityPollLimit : rx.poll_limit);
+  ScopedPollLimit brief(rx,
+                        rx.poll_limit == kPollLimitDefault ? kIdentityPollLimit : rx.poll_limit);
   return rx_receive(rx, *app.link, frame);
 }
 

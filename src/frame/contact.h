@@ -18,24 +18,11 @@
 #include <cstdint>
 #include <string>
 
+#include "session/contact_state.h"
+
 namespace vorn {
 
 struct App;
-
-constexpr int64_t kNoRestart = -1;
-constexpr int kParityTriesOne = 1;
-constexpr int kParityTriesAll = 3;  // after the operator pressed "p"
-constexpr int kParityCount = 3;     // none, odd, even
-
-struct ContactState {
-  std::string unit_identity;             // the "I" answer's text; empty until contact
-  bool imu_unit = false;                 // identity begins "Duv6"
-  bool remote_module_unit = false;       // identity begins "DeRu"
-  int last_unit_number = 0;              // serial number of the last contacted unit
-  int64_t restart_time_ms = kNoRestart;  // clock (monotonic ms) of the last restart order
-  int parity_tries = kParityTriesOne;    // parities per rate in the second search pass
-  int backup_checked_unit = 0;           // unit number whose backup folder was checked last
-};
 
 // Results of contact_unit.
 constexpr int kContactMade = 0;
@@ -58,12 +45,6 @@ extern const int kSearchOrder[kSearchOrderLength];
 
 // Flag of require_contact.
 constexpr int kRefuseWithoutContact = 1;
-
-// The unit's default address (auxiliary address number 0) and the highest
-// auxiliary number; number n moves the unit to 192.168.1.(20 + n), UDP port
-// 57550 + n (the configuration's auxiliary-address rule).
-constexpr const char* kDefaultUnitAddress = "192.168.1.20";
-constexpr int kAuxAddressMax = 19;
 
 // 0 when an identity answer came (kept in unit_identity), -1 otherwise.
 int identify_unit(App& app);

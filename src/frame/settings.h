@@ -12,6 +12,8 @@
 #include "console/console.h"
 #include "link/link_state.h"
 
+#include "session/options.h"
+
 namespace vorn {
 
 // Field capacities (characters, without the terminating NUL of the design).
@@ -25,7 +27,6 @@ constexpr int kMaxOptionWords = 32;       // settings files and command line tog
 constexpr size_t kOptionTextCap = 512;    // text taken from the two settings files
 constexpr size_t kSettingsLineCap = 255;  // first line of a settings file
 
-constexpr int kDefaultUdpPort = 7550;
 constexpr int kDefaultBaudIndex = 5;  // 38400
 
 // Right bits of require_access.
@@ -33,45 +34,25 @@ constexpr int kRightBasic = 1;
 constexpr int kRightService = 2;
 constexpr int kRightProduction = 4;
 
-struct BaudRow {
-  int hundreds;      // rate in hundreds of bit/s, as link_open takes it
-  const char* name;  // as the choice prompts show it
-};
-constexpr int kBaudCount = 12;
-extern const BaudRow kBaudTable[kBaudCount];
-extern const char* const kBaudNames[kBaudCount];
-extern const char* const kParityNames[3];
-
-struct Settings {
-  int com_port = -1;
+// The options record of the run; the part the layers below the frame read
+// is its SessionOptions base.
+struct Settings : SessionOptions {
   int com_port_given = 1;
-  int baud_index = -1;
   int baud_given = 1;
-  int parity = 0;
-  int udp_port = kDefaultUdpPort;
   int udp_system_port = 0;
-  std::string unit_address_text = "192.168.1.20";
-  int aux_address_number = 0;
   std::string bdi_address = "192.168.1.200";
-  std::string unit_dir;
-  std::string config_dir;
   std::string hw_dir;
   std::string hw_path = "./";
   std::string record_dir = "P:\\info\\tavi";
-  std::string program_file = "mruv5611.bex";
   std::string monitor_file = "monhcc102.mot";
   std::string test_config_file = "mrgtest.cfg";
-  std::string panel_label;
   int screen_size = 0;
   int full_screen = 0;
   int window_x = -1, window_y = 21;
   int screen_style = 5;
-  int angle_unit = 1;
   int white_graph = 0;
   int log_format = 0;
   int access_level = 1;
-  int production_mode = 0;
-  int verbose = 0;
   int backup_check = 0;
   int test_mode = 0;
   int stim_input = 0;

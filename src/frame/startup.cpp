@@ -10,10 +10,10 @@
 #include "frame/app.h"
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
-#include "frame/paths.h"
 #include "frame/unit_dirs.h"
 #include "platform/serial_port.h"
 #include "platform/udp_socket.h"
+#include "session/paths.h"
 
 namespace vorn {
 
@@ -256,6 +256,7 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.link.reset();
   app = App{};
   app.clock = &clock;
+  app.options = &app.settings;
   console_reset(app.con);
   app.con.clock = &clock;
   app.con.frontend = &frontend;

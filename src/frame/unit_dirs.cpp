@@ -18,10 +18,10 @@
 #include "frame/app.h"
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
-#include "frame/paths.h"
-#include "frame/unit_files.h"
 #include "production/unit_tables.h"
 #include "protocol/catalogue.h"
+#include "session/paths.h"
+#include "session/unit_files.h"
 
 namespace vorn {
 

@@ -18,7 +18,7 @@
 
 namespace vorn {
 
-struct App;
+struct UnitSession;
 
 // Modes of copy_file_to_unit.
 constexpr int kCopyConfig = 0;
@@ -45,23 +45,23 @@ constexpr int kFileDatagramHeaderBytes = 16;
 int is_cfu_file(const std::string& path);
 // Reads the file as a configuration; when its unit address is a dotted
 // address other than the default, says so and waits for a key. Answers 0.
-int warn_non_default_ip(App& app, const std::string& path);
+int warn_non_default_ip(UnitSession& session, const std::string& path);
 
 // The link transfer of one file under unit_name: 0 done, -1 failure (said),
 // a unit's file that differs from the file sent included.
-int send_file_to_unit(App& app, const std::string& path, const std::string& unit_name);
+int send_file_to_unit(UnitSession& session, const std::string& path, const std::string& unit_name);
 // Asks for a file and sends it by mode (kCopy...): 0, 1 or -1.
-int copy_file_to_unit(App& app, int mode);
+int copy_file_to_unit(UnitSession& session, int mode);
 // The program as a datagram stream: 0, 1 cancelled, -1 failure.
-int send_program_udp(App& app, int big_blocks);
+int send_program_udp(UnitSession& session, int big_blocks);
 // The older stepwise form of the program transfer: 0, -2, -3.
-int send_program_stepwise(App& app, const std::string& path);
+int send_program_stepwise(UnitSession& session, const std::string& path);
 // The line-by-line transfer in sentences; asks for the file: 0, 1, -1.
-int send_file_lines(App& app);
+int send_file_lines(UnitSession& session);
 // The same for a file already chosen.
-int send_lines_of(App& app, const std::string& path);
+int send_lines_of(UnitSession& session, const std::string& path);
 // Has the unit clean up its calibration parameter file: 0 or -1.
-int wash_par_in_unit(App& app);
+int wash_par_in_unit(UnitSession& session);
 
 // One "PQDVFILE" datagram on a UDP endpoint with the next sequence number;
 // answers length, or -1 when length exceeds kDatagramDataMax (nothing sent).
@@ -69,8 +69,8 @@ int udp_send_file_datagram(UnitLink& link, int endpoint, const uint8_t* data, in
 
 // 1 when the program goes as a datagram stream (UDP link, software below
 // 2100 or from 5100 on), 0 when in link frames.
-int program_goes_as_stream(const App& app);
+int program_goes_as_stream(const UnitSession& session);
 // The program transfer the link and the software call for: 0, 1 or -1.
-int transfer_program(App& app);
+int transfer_program(UnitSession& session);
 
 }  // namespace vorn

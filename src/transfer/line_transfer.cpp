@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/prompts.h"
-#include "frame/app.h"
+#include "session/unit_session.h"
 #include "transfer/file_transfer.h"
 #include "transfer/transfer_common.h"
 
@@ -26,9 +26,9 @@ constexpr const char* kFramingBreakers = "\r\n*$";
 
 constexpr const char* kNotYet = "\n this don't work yet :-/\n";
 
-int fail(App& app, const char* text) {
-  console_print(app.con, "%s", text);
-  set_unit_output(*app.proto, 1);
+int fail(UnitSession& session, const char* text) {
+  console_print(session.con, "%s", text);
+  set_unit_output(*session.proto, 1);
   return kTransferFailed;
 }
 
@@ -42,10 +42,11 @@ std::string field(const RxFrame& line, int n) {
   return text;
 }
 
-bool line_accepted(App& app, const std::string& text) {
+bool line_accepted(UnitSession& session, const std::string& text) {
   RxFrame answer{};
   const std::string sentence = "$PQDV,27,6," + text;
-  if (exchange_sentence(*app.proto, sentence.c_str(), kSentenceWaitMs, answer) != 0) return false;
+  if (exchange_sentence(*session.proto, sentence.c_str(), kSentenceWaitMs, answer) != 0)
+    return false;
   const std::string value = field(answer, kLineOkField);
   char* end = nullptr;
   return !value.empty() && std::strtol(value.c_str(), &end, 10) == 1 && *end == '\0';
@@ -60,16 +61,16 @@ std::string without_comment(const std::string& line) {
 
 // The texts of every line, checked before anything is sent: false (said)
 // when a line would break a sentence or the file has too many lines.
-bool read_lines(App& app, std::istream& in, std::vector<std::string>& texts) {
+bool read_lines(UnitSession& session, std::istream& in, std::vector<std::string>& texts) {
   for (std::string line; std::getline(in, line);) {
     if (texts.size() >= kLinesMax) {
-      console_print(app.con, "\n more than %d lines", static_cast<int>(kLinesMax));
+      console_print(session.con, "\n more than %d lines", static_cast<int>(kLinesMax));
       return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string text = without_comment(line);
     if (text.size() > kLineMax || text.find_first_of(kFramingBreakers) != std::string::npos) {
-      console_print(app.con, "\n line %d cannot go in a sentence (too long, CR, LF, * or $)",
+      console_print(session.con, "\n line %d cannot go in a sentence (too long, CR, LF, * or $)",
                     static_cast<int>(texts.size()) + 1);
       return false;
     }
@@ -80,46 +81,47 @@ bool read_lines(App& app, std::istream& in, std::vector<std::string>& texts) {
 
 }  // namespace
 
-int send_file_lines(App& app) {
-  set_unit_output(*app.proto, 0);
-  console_print(app.con, "\ncopy file to mru\n");
-  std::string path = app.transfer.other_file.empty() ? kDefaultOtherFile : app.transfer.other_file;
-  if (prompt_file_name(app.con, "\nSource file: ", path, "par") != 0) {
-    set_unit_output(*app.proto, 1);
+int send_file_lines(UnitSession& session) {
+  set_unit_output(*session.proto, 0);
+  console_print(session.con, "\ncopy file to mru\n");
+  std::string path =
+      session.transfer.other_file.empty() ? kDefaultOtherFile : session.transfer.other_file;
+  if (prompt_file_name(session.con, "\nSource file: ", path, "par") != 0) {
+    set_unit_output(*session.proto, 1);
     return kTransferCancelled;
   }
-  return send_lines_of(app, path);
+  return send_lines_of(session, path);
 }
 
-int send_lines_of(App& app, const std::string& path) {
-  set_unit_output(*app.proto, 0);
+int send_lines_of(UnitSession& session, const std::string& path) {
+  set_unit_output(*session.proto, 0);
   std::ifstream in(path);
   if (!in) {
-    console_print(app.con, "\n - could not open ");
-    console_puts_plain(app.con, path.c_str());
-    return fail(app, "\n - error in file copy");
+    console_print(session.con, "\n - could not open ");
+    console_puts_plain(session.con, path.c_str());
+    return fail(session, "\n - error in file copy");
   }
   const std::string name = base_name(path);
   if (static_cast<int>(name.size()) > kUnitNameMax) {
-    console_print(app.con, "too long file name");
-    return fail(app, "\n - error in file copy");
+    console_print(session.con, "too long file name");
+    return fail(session, "\n - error in file copy");
   }
   std::vector<std::string> texts;
-  if (!read_lines(app, in, texts)) return fail(app, "\n - error in file copy");
+  if (!read_lines(session, in, texts)) return fail(session, "\n - error in file copy");
   RxFrame answer{};
   const std::string begin = "$PQDV,27,5," + name;
-  if (exchange_sentence(*app.proto, begin.c_str(), kSentenceWaitMs, answer) != 0)
-    return fail(app, kNotYet);
-  console_print(app.con, "\n this works :-)\n");
+  if (exchange_sentence(*session.proto, begin.c_str(), kSentenceWaitMs, answer) != 0)
+    return fail(session, kNotYet);
+  console_print(session.con, "\n this works :-)\n");
   for (const std::string& text : texts) {
-    if (!line_accepted(app, text))
-      return fail(app, "\n Read error. This line failed or timed out :-/. \n");
-    pause_ms(*app.link, kLinePauseMs);
+    if (!line_accepted(session, text))
+      return fail(session, "\n Read error. This line failed or timed out :-/. \n");
+    pause_ms(*session.link, kLinePauseMs);
   }
-  if (exchange_sentence(*app.proto, "$PQDV,27,7", kSentenceWaitMs, answer) != 0)
-    return fail(app, kNotYet);
-  console_print(app.con, "\n this works, we are done :-)\n");
-  set_unit_output(*app.proto, 1);
+  if (exchange_sentence(*session.proto, "$PQDV,27,7", kSentenceWaitMs, answer) != 0)
+    return fail(session, kNotYet);
+  console_print(session.con, "\n this works, we are done :-)\n");
+  set_unit_output(*session.proto, 1);
   return kTransferDone;
 }
 

@@ -6,8 +6,7 @@
 #include <fstream>
 
 #include "console/prompts.h"
-#include "frame/app.h"
-#include "frame/contact.h"
+#include "session/unit_session.h"
 #include "transfer/file_transfer.h"
 #include "transfer/transfer_common.h"
 
@@ -41,32 +40,32 @@ enum class AckResult { kDone, kRefused, kTimeout, kBad };
 
 // The acknowledgement of one datagram: only an acknowledgement of command 27
 // with status 0 delivers the block; unasked frames ahead of it are passed.
-AckResult await_block_ack(App& app) {
+AckResult await_block_ack(UnitSession& session) {
   RxFrame item{};
   for (int wait = 0; wait < kAckWaits; ++wait) {
-    if (!await_first_byte(app, kAckFirstByteMs)) continue;
+    if (!await_first_byte(session, kAckFirstByteMs)) continue;
     for (int i = 0; i < kAckItems; ++i) {
-      const int result = rx_receive(app.rx, *app.link, item);
+      const int result = rx_receive(session.rx, *session.link, item);
       if (result == kRxTimeout) break;
       if (result != kRxBinary || !is_file_ack(item)) continue;
       return payload_byte(item, 0) == 0 ? AckResult::kDone : AckResult::kRefused;
     }
-    if (link_available(*app.link) != 0) return AckResult::kBad;
+    if (link_available(*session.link) != 0) return AckResult::kBad;
   }
   return AckResult::kTimeout;
 }
 
-int stream_failure(App& app) {
+int stream_failure(UnitSession& session) {
   CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
-  file_request(app, clear, kClearWaitS);
-  set_unit_output(*app.proto, 1);
-  console_print(app.con, "%s", kProgramError);
+  file_request(session, clear, kClearWaitS);
+  set_unit_output(*session.proto, 1);
+  console_print(session.con, "%s", kProgramError);
   return kTransferFailed;
 }
 
 // Sends the file's blocks as datagrams; true when every one was acknowledged.
-bool stream_blocks(App& app, std::ifstream& in, int64_t size, int block_bytes) {
-  Progress progress(app, size);
+bool stream_blocks(UnitSession& session, std::ifstream& in, int64_t size, int block_bytes) {
+  Progress progress(session, size);
   uint8_t block[kDatagramBigBlock];
   int64_t sent = 0;
   for (;;) {
@@ -74,11 +73,11 @@ bool stream_blocks(App& app, std::ifstream& in, int64_t size, int block_bytes) {
     const int count = static_cast<int>(in.gcount());
     if (count <= 0) break;
     progress.advance(sent + count);
-    udp_send_file_datagram(*app.link, kUdpLinkEndpoint, block, count);
-    const AckResult ack = await_block_ack(app);
-    if (ack == AckResult::kTimeout) console_print(app.con, "\ntimeout on ack from MRU");
-    if (ack == AckResult::kBad) console_print(app.con, "\nbad ack from MRU");
-    if (ack == AckResult::kRefused) console_print(app.con, "\nrefused by MRU");
+    udp_send_file_datagram(*session.link, kUdpLinkEndpoint, block, count);
+    const AckResult ack = await_block_ack(session);
+    if (ack == AckResult::kTimeout) console_print(session.con, "\ntimeout on ack from MRU");
+    if (ack == AckResult::kBad) console_print(session.con, "\nbad ack from MRU");
+    if (ack == AckResult::kRefused) console_print(session.con, "\nrefused by MRU");
     if (ack != AckResult::kDone) return false;
     sent += count;
   }
@@ -87,18 +86,18 @@ bool stream_blocks(App& app, std::ifstream& in, int64_t size, int block_bytes) {
 }
 
 // The close, counted while the unit saves, then the install.
-bool save_and_install(App& app, int64_t size) {
-  console_print(app.con, "\n - save file in MRU   ");
+bool save_and_install(UnitSession& session, int64_t size) {
+  console_print(session.con, "\n - save file in MRU   ");
   CommandFrame close = file_frame(kFileClose, nullptr, 1);
   RxFrame answer{};
-  exchange_frame(*app.proto, close, 0, answer);
+  exchange_frame(*session.proto, close, 0, answer);
   // Counted by the second; the count ends as soon as the answer begins.
-  for (int s = 1; s <= kCloseCountS && !await_first_byte(app, 1000); ++s)
-    console_print(app.con, "\b\b%2d", s);
-  if (file_request(app, close, -2) != 0) return false;
-  console_print(app.con, "\n - rename file in MRU");
+  for (int s = 1; s <= kCloseCountS && !await_first_byte(session, 1000); ++s)
+    console_print(session.con, "\b\b%2d", s);
+  if (file_request(session, close, -2) != 0) return false;
+  console_print(session.con, "\n - rename file in MRU");
   CommandFrame install = file_install_frame(static_cast<uint32_t>(size));
-  return file_request_quick(app, install, kInstallWaitS) == 0;
+  return file_request_quick(session, install, kInstallWaitS) == 0;
 }
 
 }  // namespace
@@ -120,80 +119,80 @@ int udp_send_file_datagram(UnitLink& link, int endpoint, const uint8_t* data, in
   return length;
 }
 
-int send_program_udp(App& app, int big_blocks) {
-  set_unit_output(*app.proto, 0);
-  if (app.contact.remote_module_unit) {
-    console_print(app.con, "\n Turn off debug mode \n");
-    send_sentence(*app.proto, kTextDebugModeOff);
-    pause_ms(*app.link, kDebugOffPauseMs);
+int send_program_udp(UnitSession& session, int big_blocks) {
+  set_unit_output(*session.proto, 0);
+  if (session.contact.remote_module_unit) {
+    console_print(session.con, "\n Turn off debug mode \n");
+    send_sentence(*session.proto, kTextDebugModeOff);
+    pause_ms(*session.link, kDebugOffPauseMs);
   }
-  link_purge(*app.link);
-  console_print(app.con, "\nCopy program file to Mru:run.bex\n");
-  std::string path = app.settings.program_file;
-  if (prompt_file_name(app.con, "\nFile      : ", path, "bex") != 0) {
-    set_unit_output(*app.proto, 1);
+  link_purge(*session.link);
+  console_print(session.con, "\nCopy program file to Mru:run.bex\n");
+  std::string path = session.options->program_file;
+  if (prompt_file_name(session.con, "\nFile      : ", path, "bex") != 0) {
+    set_unit_output(*session.proto, 1);
     return kTransferCancelled;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    console_print(app.con, "\n - could not open ");
-    console_puts_plain(app.con, path.c_str());
-    set_unit_output(*app.proto, 1);
+    console_print(session.con, "\n - could not open ");
+    console_puts_plain(session.con, path.c_str());
+    set_unit_output(*session.proto, 1);
     return kTransferFailed;
   }
-  PollLimitRestore restore(app.rx);
-  console_print(app.con, "\n - open file  Mru:%s", kProgramUnitName);
+  PollLimitRestore restore(session.rx);
+  console_print(session.con, "\n - open file  Mru:%s", kProgramUnitName);
   CommandFrame open = file_open_frame(kProgramUnitName);
-  if (file_request_quick(app, open, kOpenWaitS) != 0) {
-    console_print(app.con, "\n no ack from MRU");
-    return stream_failure(app);
+  if (file_request_quick(session, open, kOpenWaitS) != 0) {
+    console_print(session.con, "\n no ack from MRU");
+    return stream_failure(session);
   }
-  app.rx.poll_limit = kStreamPollLimit;
-  set_unit_output(*app.proto, 0);
-  pause_ms(*app.link, kDebugOffPauseMs);
+  session.rx.poll_limit = kStreamPollLimit;
+  set_unit_output(*session.proto, 0);
+  pause_ms(*session.link, kDebugOffPauseMs);
   const int64_t size = file_size(path);
-  if (!stream_blocks(app, in, size, big_blocks ? kDatagramBigBlock : kDatagramSmallBlock))
-    return stream_failure(app);
+  if (!stream_blocks(session, in, size, big_blocks ? kDatagramBigBlock : kDatagramSmallBlock))
+    return stream_failure(session);
   in.close();
-  if (!save_and_install(app, size)) return stream_failure(app);
-  set_unit_output(*app.proto, 1);
+  if (!save_and_install(session, size)) return stream_failure(session);
+  set_unit_output(*session.proto, 1);
   return kTransferDone;
 }
 
-int send_program_stepwise(App& app, const std::string& path) {
+int send_program_stepwise(UnitSession& session, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return kStepwiseCannotOpen;
-  PollLimitRestore restore(app.rx);
+  PollLimitRestore restore(session.rx);
   int state = 1;
-  console_print(app.con, "\nstate %d", state);
+  console_print(session.con, "\nstate %d", state);
   const auto failed = [&] {
-    console_print(app.con, "\nstate %d", state);
+    console_print(session.con, "\nstate %d", state);
     CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
-    file_request(app, clear, kStepWaitS);
-    set_unit_output(*app.proto, 1);
+    file_request(session, clear, kStepWaitS);
+    set_unit_output(*session.proto, 1);
     return kStepwiseFailed;
   };
   CommandFrame open = file_open_frame(kProgramUnitName);
-  if (file_request(app, open, kStepWaitS) != 0) return failed();
-  console_print(app.con, "\nstate %d", ++state);
-  app.rx.poll_limit = kStepPollLimit;
+  if (file_request(session, open, kStepWaitS) != 0) return failed();
+  console_print(session.con, "\nstate %d", ++state);
+  session.rx.poll_limit = kStepPollLimit;
   uint8_t block[kStepwiseBlockBytes];
   for (;;) {
     in.read(reinterpret_cast<char*>(block), kStepwiseBlockBytes);
     const int count = static_cast<int>(in.gcount());
     if (count <= 0) break;
     CommandFrame f = file_block_frame(kFileDataBlock, block, count);
-    if (file_request(app, f, kStepWaitS) != 0) return failed();
-    console_print(app.con, "\rstate %d", ++state);
+    if (file_request(session, f, kStepWaitS) != 0) return failed();
+    console_print(session.con, "\rstate %d", ++state);
   }
   in.close();
   state = kStepClosed;
   CommandFrame close = file_frame(kFileClose, nullptr, 1);
-  if (file_request(app, close, kStepCloseWaitS) != 0) return failed();
-  console_print(app.con, "\nstate %d", state);
+  if (file_request(session, close, kStepCloseWaitS) != 0) return failed();
+  console_print(session.con, "\nstate %d", state);
   CommandFrame install = file_install_frame(static_cast<uint32_t>(file_size(path)));
-  if (file_request(app, install, kStepWaitS) != 0) return failed();
-  set_unit_output(*app.proto, 1);
+  if (file_request(session, install, kStepWaitS) != 0) return failed();
+  set_unit_output(*session.proto, 1);
   return kTransferDone;
 }
 

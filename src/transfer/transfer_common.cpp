@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frame/app.h"
+#include "session/unit_session.h"
 
 namespace vorn {
 
@@ -42,17 +42,17 @@ CommandFrame file_install_frame(uint32_t length) {
   return file_frame(kFileInstallProgram, be, 4);
 }
 
-int file_request(App& app, CommandFrame& frame, int wait_s) {
+int file_request(UnitSession& session, CommandFrame& frame, int wait_s) {
   RxFrame answer{};
-  int result = exchange_frame(*app.proto, frame, wait_s, answer);
+  int result = exchange_frame(*session.proto, frame, wait_s, answer);
   const int again = -std::max(std::abs(wait_s), 1);  // receive only, same first-byte wait
   for (int i = 0; i < kUnaskedItemsPassed && result == 2; ++i)
-    result = exchange_frame(*app.proto, frame, again, answer);
+    result = exchange_frame(*session.proto, frame, again, answer);
   return result;
 }
 
-bool await_first_byte(App& app, int ms) {
-  UnitLink& link = *app.link;
+bool await_first_byte(UnitSession& session, int ms) {
+  UnitLink& link = *session.link;
   for (int i = 0; i < kQuickPolls; ++i)
     if (link_available(link) != 0) return true;
   const int64_t end = link.clock->monotonic_ms() + ms;
@@ -63,27 +63,27 @@ bool await_first_byte(App& app, int ms) {
   return true;
 }
 
-int file_request_quick(App& app, CommandFrame& frame, int wait_s) {
-  send_frame(*app.link, frame);
-  if (!await_first_byte(app, wait_s * 1000)) return -1;
-  return file_request(app, frame, -1);
+int file_request_quick(UnitSession& session, CommandFrame& frame, int wait_s) {
+  send_frame(*session.link, frame);
+  if (!await_first_byte(session, wait_s * 1000)) return -1;
+  return file_request(session, frame, -1);
 }
 
-Progress::Progress(App& app, int64_t size) : app_(app), size_(size) {
-  console_print(app.con, "\n - send file to MRU: %d bytes\n", static_cast<int>(size));
-  console_print(app.con, "%s\r", std::string(kProgressMarks + 1, '-').c_str());
+Progress::Progress(UnitSession& session, int64_t size) : session_(session), size_(size) {
+  console_print(session.con, "\n - send file to MRU: %d bytes\n", static_cast<int>(size));
+  console_print(session.con, "%s\r", std::string(kProgressMarks + 1, '-').c_str());
 }
 
 void Progress::advance(int64_t sent) {
   if (size_ <= 0) return;
   sent = std::min(sent, size_);
   while (sent * kProgressMarks / size_ > marks_) {
-    console_print(app_.con, "=>\b");
+    console_print(session_.con, "=>\b");
     ++marks_;
   }
 }
 
-void Progress::finish() { console_print(app_.con, "\b:)"); }
+void Progress::finish() { console_print(session_.con, "\b:)"); }
 
 std::string base_name(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");

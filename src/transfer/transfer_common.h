@@ -15,7 +15,7 @@
 
 namespace vorn {
 
-struct App;
+struct UnitSession;
 
 constexpr int kUnitNameMax = 20;        // longest unit file name
 constexpr int kProgressMarks = 50;      // marks over the 51-dash line
@@ -48,7 +48,7 @@ CommandFrame file_install_frame(uint32_t length);
 // exchange_frame, then up to kUnaskedItemsPassed further items while what
 // came was another frame (a status message ahead of the acknowledgement).
 // 0 acknowledged, -3 refused, -1 nothing, 2 only other frames.
-int file_request(App& app, CommandFrame& frame, int wait_s);
+int file_request(UnitSession& session, CommandFrame& frame, int wait_s);
 
 // Polls of the link before the first pause of a block's wait: an answer over
 // UDP loopback comes within some tens of microseconds, sooner than a pause
@@ -57,21 +57,21 @@ int file_request(App& app, CommandFrame& frame, int wait_s);
 constexpr int kQuickPolls = 200;
 
 // Waits until the link has a byte or ms have passed; true when one came.
-bool await_first_byte(App& app, int ms);
+bool await_first_byte(UnitSession& session, int ms);
 
 // Sends a file frame and takes its answer with a quick first-byte wait of
 // at most wait_s seconds (no 10 ms rounds); results as file_request.
-int file_request_quick(App& app, CommandFrame& frame, int wait_s);
+int file_request_quick(UnitSession& session, CommandFrame& frame, int wait_s);
 
 // The size line, the dash line and the marks that run over it.
 class Progress {
  public:
-  Progress(App& app, int64_t size);
+  Progress(UnitSession& session, int64_t size);
   void advance(int64_t sent);
   void finish();
 
  private:
-  App& app_;
+  UnitSession& session_;
   int64_t size_;
   int marks_ = 0;
 };

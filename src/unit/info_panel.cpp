@@ -12,8 +12,9 @@
 #include <cstring>
 
 #include "console/prompts.h"
-#include "frame/app.h"
 #include "link/link_state.h"
+#include "session/unit_session.h"
+#include "unit/unit_info.h"
 
 namespace vorn {
 
@@ -202,19 +203,19 @@ class PanelWindow {
   bool compact_;
 };
 
-bool unit_is_remote_module(const App& app) {
-  return app.contact.unit_identity.rfind("DeRu", 0) == 0;
+bool unit_is_remote_module(const UnitSession& session) {
+  return session.contact.unit_identity.rfind("DeRu", 0) == 0;
 }
 
-std::string unit_line(const App& app) {
-  if (app.link_state == kLinkMonitorContact) return "monitor contact";
-  if (app.link_state != kLinkContact) return "no contact";
-  if (unit_is_remote_module(app)) return "Deru: " + std::to_string(app.info.serial);
-  return app.info.title;
+std::string unit_line(const UnitSession& session) {
+  if (session.link_state == kLinkMonitorContact) return "monitor contact";
+  if (session.link_state != kLinkContact) return "no contact";
+  if (unit_is_remote_module(session)) return "Deru: " + std::to_string(session.info.serial);
+  return session.info.title;
 }
 
-std::string make_port_text(const App& app) {
-  const Settings& s = app.settings;
+std::string make_port_text(const UnitSession& session) {
+  const SessionOptions& s = *session.options;
   char text[96];
   if (s.com_port < 0) return "port not used ";
   if (s.com_port == 0) {
@@ -246,37 +247,37 @@ void draw_mark(Console& con, int row, int state, const char* good, const char* b
   console_print_at(con, kMarkColumn, row, "%s", state > 0 ? good : bad);
 }
 
-void draw_unit_fields(App& app) {
-  Console& con = app.con;
+void draw_unit_fields(UnitSession& session) {
+  Console& con = session.con;
   label_colours(con);
   console_print_at(con, 2, 2, "Annot : ");
   colour_pair3(con, 1);
-  console_puts_plain(con, field(app.config.annotation, kLeftFieldWidth).c_str());
+  console_puts_plain(con, field(session.config.annotation, kLeftFieldWidth).c_str());
   label_colours(con);
   console_print_at(con, 2, 3, "Unit  : ");
   colour_pair2(con, 1);
-  console_puts_plain(con, field(unit_line(app), kUnitFieldWidth).c_str());
+  console_puts_plain(con, field(unit_line(session), kUnitFieldWidth).c_str());
   label_colours(con);
   console_print_at(con, 52, 2, "Ang mode: ");
   colour_pair3(con, 1);
-  const int angle = app.settings.angle_unit;
+  const int angle = session.options->angle_unit;
   console_print_at(con, 62, 2, "%s",
                    angle >= 0 && angle < kAngleNameCount ? kAngleNames[angle] : "    ");
-  draw_mark(con, 2, app.info.certificate_state, " CERT FOUND ", " CERT OLD   ");
-  draw_mark(con, 3, app.info.calibration_state, " CALIB OK   ", "CALIB NOT OK");
+  draw_mark(con, 2, session.info.certificate_state, " CERT FOUND ", " CERT OLD   ");
+  draw_mark(con, 3, session.info.calibration_state, " CALIB OK   ", "CALIB NOT OK");
   label_colours(con);
-  if (app.config_state.verbose_mask == 0) {
+  if (session.config_state.verbose_mask == 0) {
     console_print_at(con, 52, 4, "%*s", kVerboseBlank, "");
     return;
   }
   console_print_at(con, 52, 4, "Verbose : ");
   colour_pair3(con, 1);
-  console_print_at(con, 62, 4, "%d", app.config_state.verbose_mask);
+  console_print_at(con, 62, 4, "%d", session.config_state.verbose_mask);
 }
 
-void draw_identity_and_port(App& app, bool compact) {
-  Console& con = app.con;
-  const std::string& identity = app.contact.unit_identity;
+void draw_identity_and_port(UnitSession& session, bool compact) {
+  Console& con = session.con;
+  const std::string& identity = session.contact.unit_identity;
   if (compact) {
     colour_pair2(con, 1);
     plain_at(con, kCompactIdentityColumn, 3, field(identity, 12));
@@ -289,35 +290,35 @@ void draw_identity_and_port(App& app, bool compact) {
   label_colours(con);
   console_print_at(con, 52, 7, "Port    : ");
   colour_pair2(con, 1);
-  plain_at(con, kPortFieldColumn, 7, field(app.panel.port_text, kPortFieldWidth));
+  plain_at(con, kPortFieldColumn, 7, field(session.panel.port_text, kPortFieldWidth));
 }
 
-void draw_config_line(App& app, bool compact) {
-  Console& con = app.con;
+void draw_config_line(UnitSession& session, bool compact) {
+  Console& con = session.con;
   const int row = (compact ? kCompact : kFull).config_row;
   label_colours(con);
   console_blank(con, 2, row, kLeftLastColumn);
   for (const OriginText& o : kOriginTexts) {
-    if (o.origin != app.config.origin) continue;
+    if (o.origin != session.config.origin) continue;
     pair_colours(con, o.pair);
     console_print_at(con, 2, row, "%s", o.text);
   }
 }
 
 // The unit's last text on the message line, once, when verbose is set.
-void draw_frame_text(App& app, int row) {
-  ProtocolContext& proto = *app.proto;
-  if (!app.settings.verbose || proto.frame_text[0] == 0) return;
+void draw_frame_text(UnitSession& session, int row) {
+  ProtocolContext& proto = *session.proto;
+  if (!session.options->verbose || proto.frame_text[0] == 0) return;
   char text[64];
   std::snprintf(text, sizeof text, "From Unit: %-37.37s", proto.frame_text);
-  colour_pair3(app.con, 1);
-  plain_at(app.con, 2, row, field(text, std::strlen(text)));
+  colour_pair3(session.con, 1);
+  plain_at(session.con, 2, row, field(text, std::strlen(text)));
   proto.frame_text[0] = 0;
 }
 
-void draw_message_line(App& app, bool compact) {
-  Console& con = app.con;
-  PanelState& panel = app.panel;
+void draw_message_line(UnitSession& session, bool compact) {
+  Console& con = session.con;
+  PanelState& panel = session.panel;
   const int row = (compact ? kCompact : kFull).message_row;
   if (panel.message_kind == kPanelMessageError || panel.message_kind == kPanelMessageWarning) {
     char text[64];
@@ -330,33 +331,33 @@ void draw_message_line(App& app, bool compact) {
     pair_colours(con, error ? 4 : 3);
     console_puts_plain(con, field(text, std::strlen(text)).c_str());
   } else {
-    draw_frame_text(app, row);
+    draw_frame_text(session, row);
   }
   panel.message_kind = kPanelMessageNone;
 }
 
-void whole_section(App& app, bool compact) {
-  Console& con = app.con;
+void whole_section(UnitSession& session, bool compact) {
+  Console& con = session.con;
   PanelWindow window(con, compact);
   console_clear(con);
   label_colours(con);
   console_goto(con, 12, 1);
   draw_frame(con, compact);
-  draw_unit_fields(app);
-  app.panel.port_text = make_port_text(app);
-  caption_update(app);
-  draw_identity_and_port(app, compact);
-  draw_config_line(app, compact);
-  draw_message_line(app, compact);
+  draw_unit_fields(session);
+  session.panel.port_text = make_port_text(session);
+  caption_update(session);
+  draw_identity_and_port(session, compact);
+  draw_config_line(session, compact);
+  draw_message_line(session, compact);
 }
 
-void message_section(App& app, bool compact) {
-  if (!app.settings.verbose) return;
-  PanelWindow window(app.con, compact);
+void message_section(UnitSession& session, bool compact) {
+  if (!session.options->verbose) return;
+  PanelWindow window(session.con, compact);
   const int row = (compact ? kCompact : kFull).message_row;
-  label_colours(app.con);
-  console_blank(app.con, 2, row, kLeftLastColumn);
-  draw_frame_text(app, row);
+  label_colours(session.con);
+  console_blank(session.con, 2, row, kLeftLastColumn);
+  draw_frame_text(session, row);
 }
 
 // The status text split at the last comma at or before position 30.
@@ -371,17 +372,17 @@ void split_status(char* text, const char*& second) {
   }
 }
 
-void status_section(App& app, bool compact) {
-  Console& con = app.con;
+void status_section(UnitSession& session, bool compact) {
+  Console& con = session.con;
   PanelWindow window(con, compact);
-  const int mode = app.info.unit_mode;
+  const int mode = session.info.unit_mode;
   label_colours(con);
   console_blank(con, 2, kStatusRow, kLeftLastColumn);
   console_print(con, "Status: ");
   pair_colours(con, mode != 0 ? 4 : 2);
   console_print(con, "%s", mode_name(mode));
   char text[kStatusTextSize];
-  status_bits_text(app.info.unit_status_word, app.contact.imu_unit, text, sizeof text);
+  status_bits_text(session.info.unit_status_word, session.contact.imu_unit, text, sizeof text);
   const char* second = nullptr;
   split_status(text, second);
   label_colours(con);
@@ -391,11 +392,11 @@ void status_section(App& app, bool compact) {
   if (second) console_print(con, "  %-39.39s", second);
 }
 
-void spinner_section(App& app, bool compact) {
-  PanelWindow window(app.con, compact);
-  label_colours(app.con);
-  console_goto(app.con, kSpinnerColumn, kSpinnerRow);
-  console_putc(app.con, static_cast<unsigned char>(spinner_char(app.con)));
+void spinner_section(UnitSession& session, bool compact) {
+  PanelWindow window(session.con, compact);
+  label_colours(session.con);
+  console_goto(session.con, kSpinnerColumn, kSpinnerRow);
+  console_putc(session.con, static_cast<unsigned char>(spinner_char(session.con)));
 }
 
 }  // namespace
@@ -419,56 +420,58 @@ char* status_bits_text(uint32_t word, bool imu_unit, char* out, size_t size) {
   return out;
 }
 
-int panel_update(App& app, int compact, int flags) {
-  PanelState& panel = app.panel;
+int panel_update(UnitSession& session, int compact, int flags) {
+  PanelState& panel = session.panel;
   panel.flags |= flags;
   const int pending = panel.flags;
   const bool c = compact != 0;
   if (pending & kPanelClearScreen) {
-    console_set_window(app.con, 1, 1, 80, kLastRow);
-    console_clear(app.con);
+    console_set_window(session.con, 1, 1, 80, kLastRow);
+    console_clear(session.con);
   }
-  if (pending & kPanelWhole) whole_section(app, c);
-  if ((pending & kPanelMessageLine) && !(pending & kPanelWhole)) message_section(app, c);
+  if (pending & kPanelWhole) whole_section(session, c);
+  if ((pending & kPanelMessageLine) && !(pending & kPanelWhole)) message_section(session, c);
   // The whole panel clears the status rows: they come back from the last word known.
-  if (pending & (kPanelStatusLine | kPanelWhole)) status_section(app, c);
-  if (pending & kPanelSpinner) spinner_section(app, c);
+  if (pending & (kPanelStatusLine | kPanelWhole)) status_section(session, c);
+  if (pending & kPanelSpinner) spinner_section(session, c);
   panel.flags = 0;
-  if (c) console_set_window(app.con, 1, 1, 80, kLastRow);
+  if (c) console_set_window(session.con, 1, 1, 80, kLastRow);
   return flags;
 }
 
-void panel_error(App& app, const std::string& text) {
-  app.panel.message = text;
-  app.panel.message_kind = kPanelMessageError;
+void panel_error(UnitSession& session, const std::string& text) {
+  session.panel.message = text;
+  session.panel.message_kind = kPanelMessageError;
 }
 
-void panel_warning(App& app, const std::string& text) {
-  app.panel.message = text;
-  app.panel.message_kind = kPanelMessageWarning;
+void panel_warning(UnitSession& session, const std::string& text) {
+  session.panel.message = text;
+  session.panel.message_kind = kPanelMessageWarning;
 }
 
-void caption_update(App& app) {
+void caption_update(UnitSession& session) {
   constexpr size_t kCaptionMarkBelow = 80;
-  const std::string port = app.panel.port_text.substr(0, kPortTextCap);
+  const std::string port = session.panel.port_text.substr(0, kPortTextCap);
   char text[256];
-  std::snprintf(text, sizeof text, "%s %s   %s  @ %s", app.settings.panel_label.c_str(),
-                kVersionText, app.info.title.c_str(), port.c_str());
+  std::snprintf(text, sizeof text, "%s %s   %s  @ %s", session.options->panel_label.c_str(),
+                kVersionText, session.info.title.c_str(), port.c_str());
   std::string caption = text;
   if (caption.size() < kCaptionMarkBelow) {
-    if (app.info.certificate_state == 1)
+    if (session.info.certificate_state == 1)
       caption += "   CERTIFICATE OK";
-    else if (app.info.calibration_state == 1)
+    else if (session.info.calibration_state == 1)
       caption += "   CALIBRATE OK";
-    else if (app.info.calibration_state == -1)
+    else if (session.info.calibration_state == -1)
       caption += " CALIBBRATE NOT OK";
   }
-  console_set_caption(app.con, caption);
+  console_set_caption(session.con, caption);
 }
 
-void panel_attach(App& app) {
-  app.panel_update = [](App& a, int code) { panel_update(a, 0, code); };
-  app.proto->on_unasked_frame = [&app](const char*, int code) { panel_update(app, 0, code); };
+void panel_attach(UnitSession& session) {
+  session.panel_update = [](UnitSession& a, int code) { panel_update(a, 0, code); };
+  session.proto->on_unasked_frame = [&session](const char*, int code) {
+    panel_update(session, 0, code);
+  };
 }
 
 }  // namespace vorn

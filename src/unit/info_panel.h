@@ -14,46 +14,26 @@
 #include <cstdint>
 #include <string>
 
+#include "session/panel_state.h"
+
 namespace vorn {
 
-struct App;
-
-// Sections of panel_flags.
-constexpr int kPanelClearScreen = 0x01;
-constexpr int kPanelStatusLine = 0x02;
-constexpr int kPanelMessageLine = 0x04;
-constexpr int kPanelSpinner = 0x08;
-constexpr int kPanelWhole = 0x10;
-constexpr int kPanelEverything = 0x17;  // after a contact, or when the screen was cleared
-
-constexpr int kPanelMessageNone = 0;
-constexpr int kPanelMessageError = 1;
-constexpr int kPanelMessageWarning = 2;
-constexpr size_t kPanelMessageCap = 46;  // characters shown
-constexpr size_t kPortTextCap = 40;
-constexpr size_t kStatusTextSize = 400;  // every status bit text together fits
-
-struct PanelState {
-  int flags = 0;
-  std::string message;  // shown once at the next whole-panel update
-  int message_kind = kPanelMessageNone;
-  std::string port_text;
-};
+struct UnitSession;
 
 // Adds flags to panel.flags, draws every asked section in the full (compact
 // 0) or compact (1) layout, clears panel.flags and answers the added flags.
-int panel_update(App& app, int compact, int flags);
+int panel_update(UnitSession& session, int compact, int flags);
 // The main loop's entry: the full layout with the loop's panel code.
-inline void panel_update(App& app, int flags) { panel_update(app, 0, flags); }
-void panel_error(App& app, const std::string& text);
-void panel_warning(App& app, const std::string& text);
+inline void panel_update(UnitSession& session, int flags) { panel_update(session, 0, flags); }
+void panel_error(UnitSession& session, const std::string& text);
+void panel_warning(UnitSession& session, const std::string& text);
 // The status bits of word spelled out into out (size bytes); answers out.
 char* status_bits_text(uint32_t word, bool imu_unit, char* out, size_t size);
 // Rebuilds the window caption from the panel label, the tool's version, the
 // unit's title and the port text.
-void caption_update(App& app);
+void caption_update(UnitSession& session);
 // Binds the panel to the main loop's panel hook and the idle listener's
 // unasked-frame hook.
-void panel_attach(App& app);
+void panel_attach(UnitSession& session);
 
 }  // namespace vorn

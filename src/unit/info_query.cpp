@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/app.h"
-#include "frame/unit_files.h"
 #include "production/unit_tables.h"
 #include "protocol/answer_wait.h"
+#include "session/unit_files.h"
+#include "session/unit_session.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
@@ -90,16 +90,16 @@ bool is_page(const RxFrame& answer, int page) {
 // Exchanges one page request; true when the answer is that page. Unasked
 // frames the unit sent meanwhile (status and event messages) are passed
 // over, so that one of them does not shift every later page by one.
-bool request_page(App& app, int page, RxFrame& answer) {
+bool request_page(UnitSession& session, int page, RxFrame& answer) {
   answer.fill(0);
   CommandFrame f = command_frame({cat::kCmdRead, static_cast<uint8_t>(page), 0, 0, 0});
-  if (exchange_frame(*app.proto, f, kPageWait, answer) != 2) return false;
+  if (exchange_frame(*session.proto, f, kPageWait, answer) != 2) return false;
   if (is_page(answer, page)) return true;
-  pass_unasked(*app.proto, kRxBinary, answer);
+  pass_unasked(*session.proto, kRxBinary, answer);
   const auto this_page = [page](int result, const RxFrame& item) {
     return result == kRxBinary && is_page(item, page);
   };
-  return await_item(*app.proto, this_page, kStrayFramesSkipped, answer) == kRxBinary;
+  return await_item(*session.proto, this_page, kStrayFramesSkipped, answer) == kRxBinary;
 }
 
 const uint8_t* page_data(const RxFrame& answer) { return answer.data() + kAnswerHead + kPageHead; }
@@ -111,9 +111,9 @@ std::string page_text(const RxFrame& answer) {
 }
 
 // Requests a text page; an answer that does not match leaves the text empty.
-void read_text_page(App& app, int page, std::string& field, size_t cap) {
+void read_text_page(UnitSession& session, int page, std::string& field, size_t cap) {
   RxFrame answer{};
-  if (request_page(app, page, answer)) field = cut_to(page_text(answer), cap);
+  if (request_page(session, page, answer)) field = cut_to(page_text(answer), cap);
 }
 
 template <typename T, size_t N>
@@ -130,12 +130,12 @@ int special_unit(const UnitInfo& info) {
 
 void find_type_row(UnitInfo& info) {
   const int index = unit_type_find(info.type_code, info.variant);
-  info.type_row = &kUnitTypes[index];
+  info.type_row = index;
   if (unit_type_known(info.type_code, info.variant)) info.type_row_index = index;
 }
 
 void make_title(UnitInfo& info) {
-  const int family = info.type_row->family;
+  const int family = unit_type_row(info).family;
   const std::string ident =
       unit_type_ident(info.type_code, info.variant, static_cast<char>(info.version_letter));
   char text[96];
@@ -149,11 +149,11 @@ void make_title(UnitInfo& info) {
   info.title = cut_to(text, kTitleCap);
 }
 
-void set_data_channel(App& app, int reported) {
-  if (app.link->udp_mode) reported = kUdpDataChannel;
+void set_data_channel(UnitSession& session, int reported) {
+  if (session.link->udp_mode) reported = kUdpDataChannel;
   if (reported < 0) reported = 0;
   if (reported > kUnitChannelMax) reported = kUdpDataChannel;
-  app.data_channel = reported;
+  session.data_channel = reported;
 }
 
 void name_boards(UnitInfo& info) {
@@ -193,22 +193,23 @@ int certificate_state(const UnitFiles& files) {
 }
 
 // Step of a valid record of a real unit: calibration, unit files, caption.
-void adopt_unit(App& app) {
-  UnitInfo& info = app.info;
-  info.calibration_state = calibration_state(app.config.unit_text);
+void adopt_unit(UnitSession& session) {
+  UnitInfo& info = session.info;
+  info.calibration_state = calibration_state(session.config.unit_text);
   if (info.serial != info.last_directory_unit) {
-    set_unit_files(app, info.serial);
+    set_unit_files(session, info.serial);
     info.last_directory_unit = info.serial;
   }
-  app.config.unit_number = info.serial;
-  if (app.settings.production_mode) info.certificate_state = certificate_state(app.unit_files);
-  caption_update(app);
+  session.config.unit_number = info.serial;
+  if (session.options->production_mode)
+    info.certificate_state = certificate_state(session.unit_files);
+  caption_update(session);
 }
 
-void set_imu_output(App& app) {
-  app.config.origin = kConfigDefaultIp;
-  app.data_channel = kImuChannel;
-  ChannelConfig& out = app.config.channels[kImuChannel];
+void set_imu_output(UnitSession& session) {
+  session.config.origin = kConfigDefaultIp;
+  session.data_channel = kImuChannel;
+  ChannelConfig& out = session.config.channels[kImuChannel];
   out.protocol = cfg::kProtocolDazoza;
   out.interval = kImuInterval;
   out.token = kImuToken;
@@ -217,23 +218,24 @@ void set_imu_output(App& app) {
     out.vars[i] = {static_cast<int16_t>(kImuVariables[i]), static_cast<int16_t>(kImuValueTypes[i])};
 }
 
-void print_board(App& app, int label, const BoardInfo& b) {
-  console_print(app.con, "\nBrd%d:^1 %s: %c %c  ^0code^1 %2d ^0serno^1 %3d", label,
+void print_board(UnitSession& session, int label, const BoardInfo& b) {
+  console_print(session.con, "\nBrd%d:^1 %s: %c %c  ^0code^1 %2d ^0serno^1 %3d", label,
                 board_name(b.code).c_str(), shown_char(b.version), shown_char(b.revision), b.number,
                 static_cast<int>(b.serial));
 }
 
-void print_head(App& app) {
-  const UnitInfo& info = app.info;
-  console_print(app.con, "\n\nInfo from Unit:^1  %s", date_text(info.unit_time).c_str());
-  console_print(app.con, "\nSW  :^1 %d  ^0Serno:^1 %d  ^0Type:^1 %s  ^0SwLev:^1 %d  ^0Build:^1 %s",
+void print_head(UnitSession& session) {
+  const UnitInfo& info = session.info;
+  console_print(session.con, "\n\nInfo from Unit:^1  %s", date_text(info.unit_time).c_str());
+  console_print(session.con,
+                "\nSW  :^1 %d  ^0Serno:^1 %d  ^0Type:^1 %s  ^0SwLev:^1 %d  ^0Build:^1 %s",
                 info.sw_version, info.serial,
                 unit_type_label(info.type_code, static_cast<char>(info.version_letter)).c_str(),
                 info.sw_level, date_text(info.build_date).c_str());
-  console_print(app.con, "\nStat:^1 x%lx = %s  ^0Opt:^1 %d  ^0Acc.time:^1 %d hours",
+  console_print(session.con, "\nStat:^1 x%lx = %s  ^0Opt:^1 %d  ^0Acc.time:^1 %d hours",
                 static_cast<unsigned long>(info.unit_status_word), mode_name(info.unit_mode),
                 info.options, info.run_time / kSecondsPerHour);
-  print_board(app, 1, info.boards[0]);
+  print_board(session, 1, info.boards[0]);
 }
 
 const char* junction_name(int type) {
@@ -242,129 +244,130 @@ const char* junction_name(int type) {
   return "JB? ";
 }
 
-void print_junction_box(App& app) {
-  const UnitInfo& info = app.info;
+void print_junction_box(UnitSession& session) {
+  const UnitInfo& info = session.info;
   if (info.jb_serial <= kJunctionBoxPresentAbove) {
-    console_print(app.con, "\nno junction box found");
+    console_print(session.con, "\nno junction box found");
     return;
   }
   const BoardInfo& slot = info.boards[kJunctionBoxSlot];
-  console_print(app.con, "\nJBx :^1 %s: %ld  ^0code^1 %2d , %ld %c %c", junction_name(info.jb_type),
-                static_cast<long>(info.jb_serial), info.jb_code, static_cast<long>(slot.serial),
-                shown_char(slot.version), shown_char(slot.revision));
-  if (info.flag_word & kFlagJunctionV1) console_print(app.con, " V1");
-  if (info.flag_word & kFlagJunctionV2) console_print(app.con, " V2");
+  console_print(session.con, "\nJBx :^1 %s: %ld  ^0code^1 %2d , %ld %c %c",
+                junction_name(info.jb_type), static_cast<long>(info.jb_serial), info.jb_code,
+                static_cast<long>(slot.serial), shown_char(slot.version),
+                shown_char(slot.revision));
+  if (info.flag_word & kFlagJunctionV1) console_print(session.con, " V1");
+  if (info.flag_word & kFlagJunctionV2) console_print(session.con, " V2");
 }
 
-void print_sensors(App& app) {
-  const UnitInfo& info = app.info;
+void print_sensors(UnitSession& session) {
+  const UnitInfo& info = session.info;
   for (int i = 0; i < 6; ++i) {
-    console_print(app.con, i < 3 ? "\nRate_sens_%d: " : "\nAcce_sens_%d: ", i % 3);
-    console_print(app.con, "^1%s ^0serno^1 %8d", sensor_name(info.sensors[i].code).c_str(),
+    console_print(session.con, i < 3 ? "\nRate_sens_%d: " : "\nAcce_sens_%d: ", i % 3);
+    console_print(session.con, "^1%s ^0serno^1 %8d", sensor_name(info.sensors[i].code).c_str(),
                   static_cast<int>(info.sensors[i].serial));
   }
 }
 
-void print_measurements(App& app) {
-  const UnitInfo& info = app.info;
+void print_measurements(UnitSession& session) {
+  const UnitInfo& info = session.info;
   constexpr int kShownVolts = 9, kShownTemps = 5;
-  console_print(app.con, "\n\nVolt: ");
-  for (int i = 0; i < kShownVolts; ++i) console_print(app.con, "^1 %7.2f", info.volts[i]);
-  console_print(app.con, "\nTemp: ");
-  for (int i = 0; i < kShownTemps; ++i) console_print(app.con, "^1 %7.2f", info.temps[i]);
-  console_print(app.con, "\nErr : ");
-  for (uint32_t word : info.error_words) console_print(app.con, "^1 %08x", word);
+  console_print(session.con, "\n\nVolt: ");
+  for (int i = 0; i < kShownVolts; ++i) console_print(session.con, "^1 %7.2f", info.volts[i]);
+  console_print(session.con, "\nTemp: ");
+  for (int i = 0; i < kShownTemps; ++i) console_print(session.con, "^1 %7.2f", info.temps[i]);
+  console_print(session.con, "\nErr : ");
+  for (uint32_t word : info.error_words) console_print(session.con, "^1 %08x", word);
 }
 
-void print_record(App& app) {
-  const UnitInfo& info = app.info;
-  print_head(app);
-  print_board(app, 2, info.boards[1]);
-  print_junction_box(app);
+void print_record(UnitSession& session) {
+  const UnitInfo& info = session.info;
+  print_head(session);
+  print_board(session, 2, info.boards[1]);
+  print_junction_box(session);
   for (int slot = 3; slot < kBoardSlots; ++slot)
-    if (info.boards[slot].code != 0) print_board(app, slot + 1, info.boards[slot]);
-  print_sensors(app);
-  print_measurements(app);
+    if (info.boards[slot].code != 0) print_board(session, slot + 1, info.boards[slot]);
+  print_sensors(session);
+  print_measurements(session);
 }
 
-void report_missing_record(App& app, const RxFrame& answer, const char* failure) {
-  if (app.settings.verbose) {
-    console_print(app.con, "\nansw: %c %02x %02x %02x %02x", shown_char(answer[0]), answer[1],
+void report_missing_record(UnitSession& session, const RxFrame& answer, const char* failure) {
+  if (session.options->verbose) {
+    console_print(session.con, "\nansw: %c %02x %02x %02x %02x", shown_char(answer[0]), answer[1],
                   answer[2], answer[3], answer[4]);
     return;
   }
-  set_unit_output(*app.proto, 0);
-  console_print(app.con, "%s", failure);
+  set_unit_output(*session.proto, 0);
+  console_print(session.con, "%s", failure);
 }
 
 // Step 1: forget what the last query learnt.
-void start_query(App& app, const char* title) {
-  UnitInfo& info = app.info;
+void start_query(UnitSession& session, const char* title) {
+  UnitInfo& info = session.info;
   info.valid = 0;
   for (int i = 0; i < kQueriedSensorSlots; ++i) info.sensors[i].serial = 0;
   for (int i = 0; i < 3; ++i) info.boards[i].serial = 0;
   std::fill(std::begin(info.error_words), std::end(info.error_words), 0u);
-  app.config.annotation.clear();
-  app.config.unit_text.clear();
-  app.config.vessel_info.clear();
+  session.config.annotation.clear();
+  session.config.unit_text.clear();
+  session.config.vessel_info.clear();
   info.title = title;
 }
 
 // Steps after a decoded record, common to both kinds of unit.
-void finish_record(App& app) {
-  UnitInfo& info = app.info;
+void finish_record(UnitSession& session) {
+  UnitInfo& info = session.info;
   info.special_unit = special_unit(info);
   info.unit_mode = mode_from_status(info.unit_status_word, info.unit_mode);
   find_type_row(info);
   make_title(info);
 }
 
-int query_imu(App& app, int quiet) {
-  UnitInfo& info = app.info;
-  start_query(app, "IMU not connected");
-  read_text_page(app, kPageUnitText, app.config.unit_text, cfg::kUnitTextCap);
+int query_imu(UnitSession& session, int quiet) {
+  UnitInfo& info = session.info;
+  start_query(session, "IMU not connected");
+  read_text_page(session, kPageUnitText, session.config.unit_text, cfg::kUnitTextCap);
   RxFrame answer{};
-  if (!request_page(app, kPageRecord, answer)) {
-    report_missing_record(app, answer, "\n..got no info from IMU... :(");
+  if (!request_page(session, kPageRecord, answer)) {
+    report_missing_record(session, answer, "\n..got no info from IMU... :(");
     return -2;
   }
   decode_imu_page(info, page_data(answer), page_size(answer));
-  finish_record(app);
-  set_imu_output(app);
-  if (!quiet) print_head(app);
+  finish_record(session);
+  set_imu_output(session);
+  if (!quiet) print_head(session);
   info.valid = 1;
   info.cpu_name = info.boards[0].code == kMsidBoardCode ? "MSID" : "msid";
   info.cpu_kind = kMsidKind;
   info.io_kind = -1;
-  if (info.serial > kSerialThreshold) adopt_unit(app);
+  if (info.serial > kSerialThreshold) adopt_unit(session);
   return 0;
 }
 
 }  // namespace
 
-int query_unit_info(App& app, int quiet) {
-  if (app.contact.imu_unit) return query_imu(app, quiet);
-  UnitInfo& info = app.info;
-  UnitConfig& config = app.config;
-  start_query(app, "MRU not connected");
-  read_text_page(app, kPageAnnotation, config.annotation, cfg::kAnnotationCap);
-  read_text_page(app, kPageVesselInfo, config.vessel_info, cfg::kVesselInfoCap);
-  read_text_page(app, kPageUnitText, config.unit_text, cfg::kUnitTextCap);
+int query_unit_info(UnitSession& session, int quiet) {
+  if (session.contact.imu_unit) return query_imu(session, quiet);
+  UnitInfo& info = session.info;
+  UnitConfig& config = session.config;
+  start_query(session, "MRU not connected");
+  read_text_page(session, kPageAnnotation, config.annotation, cfg::kAnnotationCap);
+  read_text_page(session, kPageVesselInfo, config.vessel_info, cfg::kVesselInfoCap);
+  read_text_page(session, kPageUnitText, config.unit_text, cfg::kUnitTextCap);
   RxFrame answer{};
-  if (request_page(app, kPageRecord, answer)) {
+  if (request_page(session, kPageRecord, answer)) {
     int reported = 0;
     decode_info_page(info, page_data(answer), page_size(answer), reported);
-    set_data_channel(app, reported);
-    finish_record(app);
-    if (!quiet) print_record(app);
+    set_data_channel(session, reported);
+    finish_record(session);
+    if (!quiet) print_record(session);
     info.valid = 1;
   } else {
-    report_missing_record(app, answer, "\n..got no info from MRU... :(");
+    report_missing_record(session, answer, "\n..got no info from MRU... :(");
   }
   name_boards(info);
   update_origin(config, info.flag_word);
   if (!info.valid || info.serial <= kSerialThreshold) return -2;
-  adopt_unit(app);
+  adopt_unit(session);
   return 0;
 }
 

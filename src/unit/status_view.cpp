@@ -12,9 +12,10 @@
 #include "config/config_exchange.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
-#include "frame/app.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
+#include "session/unit_session.h"
+#include "unit/unit_info.h"
 
 namespace vorn {
 
@@ -73,61 +74,63 @@ uint32_t be32(const uint8_t* p) {
 
 // Sends command 32 with the two bytes and waits for its answer; the answer's
 // payload and length on success, nullptr otherwise.
-const uint8_t* read32(App& app, uint8_t sub, uint8_t part, RxFrame& answer, int& n) {
+const uint8_t* read32(UnitSession& session, uint8_t sub, uint8_t part, RxFrame& answer, int& n) {
   CommandFrame frame = command_frame({cat::kCmdRead, sub, part});
-  if (!await_answer(*app.proto, frame, cat::kKindData, cat::kCmdRead, sub, answer)) return nullptr;
+  if (!await_answer(*session.proto, frame, cat::kKindData, cat::kCmdRead, sub, answer))
+    return nullptr;
   n = answer[1];
   return answer.data() + 2;
 }
 
-int read_items(App& app, StatusReading& r, Progress& p) {
+int read_items(UnitSession& session, StatusReading& r, Progress& p) {
   for (int item = 0; item < kStatusItems; ++item) {
-    r.items[item] = query_status_item(*app.proto, item);
+    r.items[item] = query_status_item(*session.proto, item);
     if (r.items[item] == -1) {
-      if (!go_on(app.con, "\n - status vector read error, continue ?")) return 0;
-      progress_tick(app.con, p, kProgressReset);
+      if (!go_on(session.con, "\n - status vector read error, continue ?")) return 0;
+      progress_tick(session.con, p, kProgressReset);
     }
-    progress_tick(app.con, p, kProgressStep);
+    progress_tick(session.con, p, kProgressStep);
   }
-  app.info.unit_status_word = static_cast<uint32_t>(r.items[0]);
+  session.info.unit_status_word = static_cast<uint32_t>(r.items[0]);
   return 1;
 }
 
 // One block: part 0, and part 1 when part 0 was full. 1 read, 0 failed.
-int read_block(App& app, EventLog& log, int block) {
+int read_block(UnitSession& session, EventLog& log, int block) {
   RxFrame answer{};
   int n = 0;
   const uint8_t b = static_cast<uint8_t>(block);
-  const uint8_t* payload = read32(app, b, 0, answer, n);
+  const uint8_t* payload = read32(session, b, 0, answer, n);
   if (!payload) return 0;
   if (take_event_entries(payload, n, log, block, 0) < kEventsPerAnswer) return 1;
-  payload = read32(app, b, 1, answer, n);
+  payload = read32(session, b, 1, answer, n);
   if (!payload) return 0;
   take_event_entries(payload, n, log, block, kEventsPerAnswer);
   return 1;
 }
 
-int read_events(App& app, StatusReading& r, Progress& p) {
+int read_events(UnitSession& session, StatusReading& r, Progress& p) {
   for (int block = 0; block < r.log.block_count; ++block) {
-    if (!read_block(app, r.log, block)) {
-      if (!go_on(app.con, "\n - event log read error, continue ?")) return 0;
-      progress_tick(app.con, p, kProgressReset);
+    if (!read_block(session, r.log, block)) {
+      if (!go_on(session.con, "\n - event log read error, continue ?")) return 0;
+      progress_tick(session.con, p, kProgressReset);
       return 1;
     }
-    progress_tick(app.con, p, kProgressStep);
+    progress_tick(session.con, p, kProgressStep);
   }
   return 1;
 }
 
-int read_vector(App& app, uint8_t sub, uint32_t* words, int count, const char* question) {
+int read_vector(UnitSession& session, uint8_t sub, uint32_t* words, int count,
+                const char* question) {
   RxFrame answer{};
   int n = 0;
-  const uint8_t* payload = read32(app, sub, 0, answer, n);
+  const uint8_t* payload = read32(session, sub, 0, answer, n);
   if (payload) {
     take_words(payload, n, words, count);
     return 1;
   }
-  return go_on(app.con, question);
+  return go_on(session.con, question);
 }
 
 void label(Console& con, const char* text) {
@@ -142,27 +145,27 @@ uint32_t normalised(uint32_t word) {
   return word;
 }
 
-void show_mode(App& app, uint32_t word) {
-  app.info.unit_mode = mode_from_status(word, app.info.unit_mode);
-  if (word & kAbnormalBit) colour_pair4(app.con, 1);
-  console_print(app.con, "%s", status_mode_name(app.info.unit_mode));
-  colour_pair2(app.con, 1);
+void show_mode(UnitSession& session, uint32_t word) {
+  session.info.unit_mode = mode_from_status(word, session.info.unit_mode);
+  if (word & kAbnormalBit) colour_pair4(session.con, 1);
+  console_print(session.con, "%s", status_mode_name(session.info.unit_mode));
+  colour_pair2(session.con, 1);
 }
 
-void show_status_page(App& app, const UnitConfig& config, const StatusReading& r) {
-  Console& con = app.con;
+void show_status_page(UnitSession& session, const UnitConfig& config, const StatusReading& r) {
+  Console& con = session.con;
   const uint32_t word = static_cast<uint32_t>(r.items[0]);
   console_clear(con);
   label(con, "System prog : ");
-  console_print(con, "%s", app.contact.unit_identity.c_str());
+  console_print(con, "%s", session.contact.unit_identity.c_str());
   label(con, "\nUnit        : ");
-  console_print(con, "%s", app.info.title.c_str());
+  console_print(con, "%s", session.info.title.c_str());
   label(con, "\nConfig annot: ");
   console_print(con, "%s    :  %s", config.annotation.c_str(), config.vessel_info.c_str());
   label(con, "\nCalibration : ");
   console_print(con, "%s", config.unit_text.c_str());
   label(con, "\nSystem mode : ");
-  show_mode(app, word);
+  show_mode(session, word);
   label(con, "\nSystem info : ");
   const uint32_t info = normalised(word);
   for (int bit = kStatusInfoFirstBit; bit < kStatusWordBits; ++bit)
@@ -204,17 +207,18 @@ int row_question(Console& con, const char* question) {
   return answer == 1;
 }
 
-void fetch_system_file(App& app) {
-  Console& con = app.con;
-  send_text(*app.link, cat::kRawSystemFile);
-  pause_ms(*app.link, kSystemFilePauseMs);
-  ConfigLink io{*app.proto, con, app.contact.imu_unit, app.info.serial, app.config_state};
+void fetch_system_file(UnitSession& session) {
+  Console& con = session.con;
+  send_text(*session.link, cat::kRawSystemFile);
+  pause_ms(*session.link, kSystemFilePauseMs);
+  ConfigLink io{*session.proto, con, session.contact.imu_unit, session.info.serial,
+                session.config_state};
   if (config_fetch_file(io, kFetchSystem) != kFetchDone) {
     console_print(con, "\n - error in copy");
     return;
   }
   std::error_code ec;
-  std::filesystem::copy_file("tmp.sys", app.unit_files.system,
+  std::filesystem::copy_file("tmp.sys", session.unit_files.system,
                              std::filesystem::copy_options::overwrite_existing, ec);
   console_print(con, ec ? "\n - error in copy" : "\n - OK");
 }
@@ -292,31 +296,31 @@ int take_words(const uint8_t* payload, int n, uint32_t* words, int count) {
   return taken;
 }
 
-int status_read(App& app, StatusReading& r) {
+int status_read(UnitSession& session, StatusReading& r) {
   Progress p;
   r = StatusReading{};
-  if (app.contact.imu_unit) {
+  if (session.contact.imu_unit) {
     r.log.block_count = kImuEventBlocks;
     r.log.per_block = kImuEventsPerBlock;
   }
-  set_unit_output(*app.proto, 0);
-  progress_tick(app.con, p, kProgressReset);
-  if (!read_items(app, r, p) || !read_events(app, r, p)) return 0;
-  link_purge(*app.link);
-  if (!read_vector(app, cat::kReadHwErrors, r.hw_vector.data(), kHwVectorWords,
+  set_unit_output(*session.proto, 0);
+  progress_tick(session.con, p, kProgressReset);
+  if (!read_items(session, r, p) || !read_events(session, r, p)) return 0;
+  link_purge(*session.link);
+  if (!read_vector(session, cat::kReadHwErrors, r.hw_vector.data(), kHwVectorWords,
                    "\n - HW vector read error, continue ?"))
     return 0;
-  progress_tick(app.con, p, kProgressStep);
-  return read_vector(app, cat::kReadSavedWords, r.saved.data(), kSavedDataWords,
+  progress_tick(session.con, p, kProgressStep);
+  return read_vector(session, cat::kReadSavedWords, r.saved.data(), kSavedDataWords,
                      "\n - Saved data read error, continue ?");
 }
 
-int status_view(App& app, const UnitConfig& config) {
-  Console& con = app.con;
+int status_view(UnitSession& session, const UnitConfig& config) {
+  Console& con = session.con;
   console_print(con, "\nObtaining current MRU status\n");
   StatusReading r;
-  if (!status_read(app, r)) return 0;
-  show_status_page(app, config, r);
+  if (!status_read(session, r)) return 0;
+  show_status_page(session, config, r);
   colour_pair1(con, 1);
   if (hit_a_key(con, 1) == key::kEscape) return 0;
   console_clear(con);
@@ -337,15 +341,15 @@ int status_view(App& app, const UnitConfig& config) {
     event_log_view(con, r.log);
   }
   if (answer < 0 || con.prompt.escape_flag) return 0;
-  if (app.unit_files.system.empty()) {
+  if (session.unit_files.system.empty()) {
     console_print(con, "\n - unit file paths not known yet, no copy");
     return 1;
   }
   char question[160];
   std::snprintf(question, sizeof question, " - copy .sys file from MRU to %s ?",
-                app.unit_files.system.c_str());
+                session.unit_files.system.c_str());
   if (row_question(con, question) != 1) return 1;
-  fetch_system_file(app);
+  fetch_system_file(session);
   return 1;
 }
 

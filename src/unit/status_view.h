@@ -18,7 +18,7 @@
 
 namespace vorn {
 
-struct App;
+struct UnitSession;
 struct Console;
 struct UnitConfig;
 
@@ -51,11 +51,11 @@ struct StatusReading {
 };
 
 // 0 when the operator stopped the view, 1 after the last question.
-int status_view(App& app, const UnitConfig& config);
+int status_view(UnitSession& session, const UnitConfig& config);
 
 // Reads the whole status into r (cleared first): 1 read (failed parts the
 // operator chose to pass over stay empty), 0 the operator stopped.
-int status_read(App& app, StatusReading& r);
+int status_read(UnitSession& session, StatusReading& r);
 
 // Stores the entries of one event block answer (payload of n bytes: 0x20,
 // block, 8-byte entries) from entry first on; answers the entries in it.

@@ -5,7 +5,7 @@
 
 #include "contact_fixture.h"
 #include "frame/contact.h"
-#include "frame/unit_files.h"
+#include "session/unit_files.h"
 
 namespace vorn::contact_test {
 namespace {

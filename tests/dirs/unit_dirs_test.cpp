@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "frame/paths.h"
 #include "frame/unit_dirs.h"
-#include "frame/unit_files.h"
+#include "session/paths.h"
+#include "session/unit_files.h"
 #include "unit/unit_fixture.h"
 
 namespace vorn::testing {

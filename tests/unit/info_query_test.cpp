@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/unit_files.h"
+#include "session/unit_files.h"
 #include "unit/unit_info.h"
 #include "unit_fixture.h"
 
@@ -214,7 +214,7 @@ TEST_F(InfoQueryTest, TitleByFamilyAndUnknownTypes) {
     EXPECT_EQ(info().title, c.title);
     EXPECT_EQ(info().type_row_index, c.row_index);
     if (c.type == 99) {
-      EXPECT_EQ(info().type_row, &kUnitTypes[0]);
+      EXPECT_EQ(&unit_type_row(info()), &kUnitTypes[0]);
     }
     TearDown();
   }

@@ -1,5 +1,5 @@
 // Site path mapping (see paths.h).
-#include "frame/paths.h"
+#include "session/paths.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -18,7 +18,7 @@
 
 namespace vorn {
 
-struct App;
+struct UnitSession;
 
 // Serial numbers above this may get a unit directory made in production.
 constexpr int kNewUnitSerialAbove = 9300;
@@ -39,21 +39,21 @@ std::string unit_directory(const std::string& unit_dir, int n);
 
 // Makes the unit directory when production asks for it (serial above 9300,
 // production mode, unit_dir inside the share, directory missing, operator
-// says yes), fills app.unit_files for serial n and makes the unit's
+// says yes), fills session.unit_files for serial n and makes the unit's
 // configuration file the current configuration's file name. Answers that path.
-std::string set_unit_files(App& app, int n);
+std::string set_unit_files(UnitSession& session, int n);
 
 // Backup check of contact: 0 no reference file (the memory-stick file, else
 // the system file), 1 no backup catalogue ("b2*" directory) newer than it,
 // 2 a newer catalogue exists.
-int backup_is_recent(App& app, int n);
+int backup_is_recent(UnitSession& session, int n);
 
 // "%s %s %02ld %02ld:%02ld:%02ld %4ld": weekday, month, day, time, year of
 // calendar seconds (UTC), by the program's own calendar (every fourth year a
 // leap year, right from 1970 to 2099).
 std::string date_text(int64_t seconds);
 // date_text of the clock's calendar time.
-std::string now_text(App& app);
+std::string now_text(UnitSession& session);
 // The file's modification time in calendar seconds; 0 when it does not exist.
 int64_t file_time(const std::string& path);
 // 0 when the path exists (file or directory), nonzero otherwise.

@@ -1,6 +1,6 @@
 // The current unit's paths, the date text and the file helpers (see
 // unit_files.h).
-#include "frame/unit_files.h"
+#include "session/unit_files.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "console/prompts.h"
-#include "frame/app.h"
-#include "frame/paths.h"
+#include "session/paths.h"
+#include "session/unit_session.h"
 
 namespace vorn {
 
@@ -60,13 +60,13 @@ bool newest_backup(const std::string& unit_dir, fs::file_time_type& newest) {
   return found;
 }
 
-void offer_unit_directory(App& app, const std::string& dir, int n) {
-  const Settings& s = app.settings;
+void offer_unit_directory(UnitSession& session, const std::string& dir, int n) {
+  const SessionOptions& s = *session.options;
   if (n <= kNewUnitSerialAbove || !s.production_mode || !in_share(s.unit_dir)) return;
   if (path_exists(dir) == 0) return;
   char question[64];
   std::snprintf(question, sizeof question, "\n - create unit directory for mru %04d ? ", n);
-  if (prompt_yes_no(app.con, question, 1) != 1) return;
+  if (prompt_yes_no(session.con, question, 1) != 1) return;
   std::error_code ec;
   fs::create_directories(dir, ec);
 }
@@ -79,10 +79,10 @@ std::string unit_directory(const std::string& unit_dir, int n) {
   return site_path(unit_dir) + name;
 }
 
-std::string set_unit_files(App& app, int n) {
-  const std::string dir = unit_directory(app.settings.unit_dir, n);
-  offer_unit_directory(app, dir, n);
-  UnitFiles& f = app.unit_files;
+std::string set_unit_files(UnitSession& session, int n) {
+  const std::string dir = unit_directory(session.options->unit_dir, n);
+  offer_unit_directory(session, dir, n);
+  UnitFiles& f = session.unit_files;
   f.serial = n;
   f.config = unit_file(dir, "mru", n, ".cfu");
   f.hw_report = unit_file(dir, "mru", n, ".cfg");
@@ -91,12 +91,12 @@ std::string set_unit_files(App& app, int n) {
   f.product_record = unit_file(dir, "mru", n, ".tvi");
   f.calibration_report = unit_file(dir, "mru", n, "c.pdf");
   f.backup_reference = (fs::path(dir) / "memstick.dir").string();
-  app.config.file_name = cut_to(f.config, cfg::kFileNameCap);
+  session.config.file_name = cut_to(f.config, cfg::kFileNameCap);
   return f.config;
 }
 
-int backup_is_recent(App& app, int n) {
-  const UnitFiles& f = app.unit_files;
+int backup_is_recent(UnitSession& session, int n) {
+  const UnitFiles& f = session.unit_files;
   std::string reference = f.backup_reference;
   if (!readable(reference)) reference = f.system;
   if (reference.empty() || !readable(reference)) return 0;
@@ -104,7 +104,7 @@ int backup_is_recent(App& app, int n) {
   const fs::file_time_type reference_time = fs::last_write_time(reference, ec);
   if (ec) return 0;
   fs::file_time_type newest;
-  if (!newest_backup(unit_directory(app.settings.unit_dir, n), newest)) return 1;
+  if (!newest_backup(unit_directory(session.options->unit_dir, n), newest)) return 1;
   return newest > reference_time ? 2 : 1;
 }
 
@@ -127,7 +127,7 @@ std::string date_text(int64_t seconds) {
   return text;
 }
 
-std::string now_text(App& app) { return date_text(app.clock->calendar_seconds()); }
+std::string now_text(UnitSession& session) { return date_text(session.clock->calendar_seconds()); }
 
 int64_t file_time(const std::string& path) {
   std::error_code ec;
