@@ -23,14 +23,13 @@
 #include <string>
 
 #include "description.h"
+#include "protocol/file_store_codec.h"
 #include "records.h"
 
 namespace vorn::sim {
 
 constexpr size_t kWrittenFileMax = 16u << 20;  // far above any program the unit holds
-constexpr size_t kWrittenNameMax = 20;         // the unit's file names
-constexpr int kFileDatagramHeader = 16;        // "PQDVFILE", serial, length, sequence
-constexpr const char kFileDatagramMagic[] = "PQDVFILE";
+constexpr size_t kWrittenNameMax = kUnitNameMax;
 constexpr const char kInstalledProgramName[] = "run1.bex";
 
 struct FileCounters {

@@ -44,7 +44,7 @@ int fail(App& app, const char* text) {
 }
 
 int clear_writing_state(App& app, int wait_s) {
-  CommandFrame f = file_frame(kFileClearWriting, nullptr, 1);
+  CommandFrame f = file_clear_writing();
   return file_request(app, f, wait_s);
 }
 
@@ -52,7 +52,7 @@ int clear_writing_state(App& app, int wait_s) {
 // Answers how often it went, 0 when it was never acknowledged.
 int send_block(App& app, const uint8_t* data, int count) {
   for (int sends = 1; sends <= kBlockTries; ++sends) {
-    CommandFrame f = file_block_frame(kFileDataBlockAlt, data, count);
+    CommandFrame f = file_data_block(kFileDataBlockAlt, data, count);
     const int result = file_request_quick(app, f, kBlockWaitS);
     if (result == 0) return sends;
     if (result == -3) return 0;
@@ -112,7 +112,7 @@ bool is_config_mode(int mode) { return mode == kCopyConfig || mode == kCopyConfi
 // After the program went over the link: install it under its length.
 int install_program(App& app) {
   console_print(app.con, "\n - rename file in MRU");
-  CommandFrame f = file_install_frame(static_cast<uint32_t>(app.transfer.sent_bytes));
+  CommandFrame f = file_install(static_cast<uint32_t>(app.transfer.sent_bytes));
   if (file_request(app, f, kInstallWaitS) == 0) return kTransferDone;
   clear_writing_state(app, kClearAfterFailureWaitS);
   return fail(app, kCopyError);
@@ -163,7 +163,7 @@ int send_file_to_unit(App& app, const std::string& path, const std::string& unit
     console_print(app.con, "too long dst name");
     return fail(app, kCopyError);
   }
-  CommandFrame open = file_open_frame(unit_name);
+  CommandFrame open = file_open_write(unit_name);
   if (file_request(app, open, kOpenWaitS) != 0) return fail(app, kCopyError);
 
   PollLimitRestore restore(app.rx);
@@ -186,7 +186,7 @@ int send_file_to_unit(App& app, const std::string& path, const std::string& unit
   }
   if (!sent_again) progress.finish();  // else the check below says how it went
   in.close();
-  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  CommandFrame close = file_close_write();
   if (file_request(app, close, kCloseWaitS) != 0) return fail(app, kCopyError);
   if (sent_again) return check_unit_copy(app, unit_name, sent);
   return kTransferDone;
@@ -235,8 +235,7 @@ int wash_par_in_unit(App& app) {
   set_unit_output(*app.proto, 0);
   link_purge(*app.link);
   console_print(app.con, "\n - wash parfile in MRU");
-  const uint8_t payload[5] = {0, 0, 0, 0, 0};
-  CommandFrame f = file_frame(kFileCleanParams, payload, 5);
+  CommandFrame f = file_wash_params();
   const int result = file_request(app, f, kWashWaitS);
   app.rx.poll_limit = kPollLimitDefault;
   if (result != 0) return fail(app, "\n - error in parfile wash");

@@ -2,7 +2,6 @@
 // (one "PQDVFILE" datagram per block, each acknowledged by the unit before
 // the next leaves, never sent twice) and the older stepwise form in 27/6
 // frames that the test menu uses.
-#include <algorithm>
 #include <fstream>
 
 #include "console/prompts.h"
@@ -57,7 +56,7 @@ AckResult await_block_ack(App& app) {
 }
 
 int stream_failure(App& app) {
-  CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
+  CommandFrame clear = file_clear_writing();
   file_request(app, clear, kClearWaitS);
   set_unit_output(*app.proto, 1);
   console_print(app.con, "%s", kProgramError);
@@ -89,7 +88,7 @@ bool stream_blocks(App& app, std::ifstream& in, int64_t size, int block_bytes) {
 // The close, counted while the unit saves, then the install.
 bool save_and_install(App& app, int64_t size) {
   console_print(app.con, "\n - save file in MRU   ");
-  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  CommandFrame close = file_close_write();
   RxFrame answer{};
   exchange_frame(*app.proto, close, 0, answer);
   // Counted by the second; the count ends as soon as the answer begins.
@@ -97,7 +96,7 @@ bool save_and_install(App& app, int64_t size) {
     console_print(app.con, "\b\b%2d", s);
   if (file_request(app, close, -2) != 0) return false;
   console_print(app.con, "\n - rename file in MRU");
-  CommandFrame install = file_install_frame(static_cast<uint32_t>(size));
+  CommandFrame install = file_install(static_cast<uint32_t>(size));
   return file_request_quick(app, install, kInstallWaitS) == 0;
 }
 
@@ -105,18 +104,12 @@ bool save_and_install(App& app, int64_t size) {
 
 int udp_send_file_datagram(UnitLink& link, int endpoint, const uint8_t* data, int length) {
   if (length < 0 || length > kDatagramDataMax) return -1;
-  uint8_t datagram[kFileDatagramHeaderBytes + kDatagramDataMax];
-  const char magic[] = "PQDVFILE";
-  std::copy_n(magic, 8, datagram);
-  const uint32_t serial = static_cast<uint32_t>(link.udp.unit_serial_filter);
-  const uint16_t sequence = link.file_sequence++;
-  const uint8_t head[8] = {static_cast<uint8_t>(serial >> 24),  static_cast<uint8_t>(serial >> 16),
-                           static_cast<uint8_t>(serial >> 8),   static_cast<uint8_t>(serial),
-                           static_cast<uint8_t>(length >> 8),   static_cast<uint8_t>(length),
-                           static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)};
-  std::copy_n(head, 8, datagram + 8);
-  if (length > 0) std::copy_n(data, length, datagram + kFileDatagramHeaderBytes);
-  udp_send(link.udp, endpoint, datagram, kFileDatagramHeaderBytes + length);
+  uint8_t datagram[kFileDatagramHeader + kFileDatagramDataMax];
+  ByteWriter out(datagram, sizeof datagram);
+  write_file_datagram(out, {static_cast<uint32_t>(link.udp.unit_serial_filter),
+                            link.file_sequence++,
+                            {data, static_cast<size_t>(length)}});
+  udp_send(link.udp, endpoint, datagram, static_cast<int>(out.size()));
   return length;
 }
 
@@ -143,7 +136,7 @@ int send_program_udp(App& app, int big_blocks) {
   }
   PollLimitRestore restore(app.rx);
   console_print(app.con, "\n - open file  Mru:%s", kProgramUnitName);
-  CommandFrame open = file_open_frame(kProgramUnitName);
+  CommandFrame open = file_open_write(kProgramUnitName);
   if (file_request_quick(app, open, kOpenWaitS) != 0) {
     console_print(app.con, "\n no ack from MRU");
     return stream_failure(app);
@@ -168,12 +161,12 @@ int send_program_stepwise(App& app, const std::string& path) {
   console_print(app.con, "\nstate %d", state);
   const auto failed = [&] {
     console_print(app.con, "\nstate %d", state);
-    CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
+    CommandFrame clear = file_clear_writing();
     file_request(app, clear, kStepWaitS);
     set_unit_output(*app.proto, 1);
     return kStepwiseFailed;
   };
-  CommandFrame open = file_open_frame(kProgramUnitName);
+  CommandFrame open = file_open_write(kProgramUnitName);
   if (file_request(app, open, kStepWaitS) != 0) return failed();
   console_print(app.con, "\nstate %d", ++state);
   app.rx.poll_limit = kStepPollLimit;
@@ -182,16 +175,16 @@ int send_program_stepwise(App& app, const std::string& path) {
     in.read(reinterpret_cast<char*>(block), kStepwiseBlockBytes);
     const int count = static_cast<int>(in.gcount());
     if (count <= 0) break;
-    CommandFrame f = file_block_frame(kFileDataBlock, block, count);
+    CommandFrame f = file_data_block(kFileDataBlock, block, count);
     if (file_request(app, f, kStepWaitS) != 0) return failed();
     console_print(app.con, "\rstate %d", ++state);
   }
   in.close();
   state = kStepClosed;
-  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  CommandFrame close = file_close_write();
   if (file_request(app, close, kStepCloseWaitS) != 0) return failed();
   console_print(app.con, "\nstate %d", state);
-  CommandFrame install = file_install_frame(static_cast<uint32_t>(file_size(path)));
+  CommandFrame install = file_install(static_cast<uint32_t>(file_size(path)));
   if (file_request(app, install, kStepWaitS) != 0) return failed();
   set_unit_output(*app.proto, 1);
   return kTransferDone;
