@@ -12,7 +12,6 @@ constexpr int kBitsPerByte = 8;
 }  // namespace
 
 uint8_t ByteReader::next() {
-  if (failed_) return 0;
   if (pos_ >= size_) {
     failed_ = true;
     return 0;
@@ -32,7 +31,6 @@ uint64_t ByteReader::take(int count, Order order) {
 double ByteReader::le_f64() { return std::bit_cast<double>(take(8, kLittle)); }
 
 std::span<const uint8_t> ByteReader::bytes(size_t count) {
-  if (failed_) return {};
   const size_t there = std::min(count, size_ - pos_);
   const std::span<const uint8_t> taken(data_ + pos_, there);
   pos_ += there;
@@ -47,7 +45,7 @@ std::string ByteReader::text(size_t width) {
 }
 
 ByteReader& ByteReader::seek(size_t offset) {
-  if (failed_) return *this;
+  if (failed_) return *this;  // a failed reader stays at its end
   pos_ = std::min(offset, size_);
   if (offset > size_) failed_ = true;
   return *this;

@@ -46,7 +46,7 @@ class ByteReader {
 
   bool ok() const { return !failed_; }
   size_t position() const { return pos_; }
-  size_t remaining() const { return failed_ ? 0 : size_ - pos_; }
+  size_t remaining() const { return size_ - pos_; }
 
  private:
   enum Order { kBig, kLittle };
@@ -55,7 +55,7 @@ class ByteReader {
 
   const uint8_t* data_;
   size_t size_;
-  size_t pos_ = 0;
+  size_t pos_ = 0;  // at size_ from the first failure on
   bool failed_ = false;
 };
 

@@ -71,6 +71,7 @@ std::vector<uint8_t> file_read_answer(std::span<const uint8_t> block);
 // The block a received data answer carries (a view into it); empty when
 // the answer ends the file. Only its length is looked at.
 std::span<const uint8_t> file_read_answer_data(const RxFrame& answer);
+std::span<const uint8_t> file_read_answer_data(const RxFrame&& answer) = delete;
 
 struct FileDatagram {
   uint32_t serial = 0;
