@@ -1,7 +1,8 @@
 // Reading and writing the numbers, bytes and texts inside the unit's
 // messages and images, most significant byte first ("be") or least
-// significant byte first ("le"). Every layout in the tool and the simulator
-// goes through these two classes; nothing else shifts bytes together.
+// significant byte first ("le"). The message and image layouts of the tool
+// and the simulator read and write through these two classes (the frame
+// receiver, which takes one byte at a time, apart).
 //
 // ByteReader walks forward through a byte range it does not own. A read
 // that runs past the end takes the bytes there are and zeros for the rest
@@ -27,7 +28,6 @@ namespace vorn {
 class ByteReader {
  public:
   ByteReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
-  explicit ByteReader(std::span<const uint8_t> bytes) : ByteReader(bytes.data(), bytes.size()) {}
 
   uint8_t u8() { return static_cast<uint8_t>(take(1, kBig)); }
   uint16_t be16() { return static_cast<uint16_t>(take(2, kBig)); }
@@ -45,7 +45,6 @@ class ByteReader {
   ByteReader& seek(size_t offset);
 
   bool ok() const { return !failed_; }
-  size_t position() const { return pos_; }
   size_t remaining() const { return size_ - pos_; }
 
  private:

@@ -39,7 +39,6 @@ TEST(ByteReader, ReadsBothByteOrders) {
   ByteReader in(kSample.data(), kSample.size());
   EXPECT_EQ(in.be16(), 0x1234);  // reads follow one another
   EXPECT_EQ(in.le32(), 0xBC9A7856u);
-  EXPECT_EQ(in.position(), 6u);
   EXPECT_EQ(in.remaining(), 2u);
 }
 
