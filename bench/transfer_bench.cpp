@@ -113,7 +113,7 @@ struct Rig {
   double blocks_round_trips_s(int blocks) {
     uint8_t block[kDatagramBigBlock] = {};
     RxFrame answer{};
-    CommandFrame open = file_open_frame("bound.bin");
+    CommandFrame open = file_open_write("bound.bin");
     if (file_request_quick(app, open, 2) != 0) throw std::runtime_error("open refused");
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < blocks; ++i) {
@@ -122,7 +122,7 @@ struct Rig {
       rx_receive(app.rx, *app.link, answer);
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    CommandFrame clear = file_frame(cat::kFileClearWriting, nullptr, 1);
+    CommandFrame clear = file_clear_writing();
     file_request_quick(app, clear, 2);
     return spent.count();
   }

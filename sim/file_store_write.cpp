@@ -1,7 +1,6 @@
 // The write side of the simulated unit's file store: see file_store_write.h.
 #include "file_store_write.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -14,14 +13,6 @@ namespace {
 using namespace vorn::cat;
 
 constexpr uint8_t kStatusRefused = 1;
-constexpr int kInstallPayload = 6;  // 27, 8, four length bytes
-
-uint32_t read_be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-uint16_t read_be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // The first comma-separated field of text and the rest after its comma.
 std::string first_field(const std::string& text, std::string& rest) {
@@ -33,14 +24,12 @@ std::string first_field(const std::string& text, std::string& rest) {
 }  // namespace
 
 FileReply FileStore::write_request(const uint8_t* p, int n) {
-  const int sub = n > 1 ? p[1] : -1;
-  if (sub == faults.refuse_sub) return done(kStatusRefused);
-  switch (sub) {
+  const FileRequest r = decode_file_request(p, n);
+  if (r.sub == faults.refuse_sub) return done(kStatusRefused);
+  switch (r.sub) {
     case kFileOpenWrite: {
-      const char* text = reinterpret_cast<const char*>(p + 2);
-      const size_t length = strnlen(text, static_cast<size_t>(n - 2));
-      if (length == 0 || length > kWrittenNameMax) return done(kStatusRefused);
-      open_ = OpenWrite{std::string(text, length), {}};
+      if (r.name.empty() || r.name.size() > kWrittenNameMax) return done(kStatusRefused);
+      open_ = OpenWrite{r.name, {}};
       last_sequence_.reset();
       blocks_seen_ = 0;
       ++counters_.opens;
@@ -48,8 +37,8 @@ FileReply FileStore::write_request(const uint8_t* p, int n) {
     }
     case kFileDataBlockAlt:
     case kFileDataBlock: {
-      if (n < 3 || p[2] != n - 3) return done(kStatusRefused);
-      return block(p + 3, p[2]);
+      if (!r.well_formed) return done(kStatusRefused);
+      return block(r.data.data(), static_cast<int>(r.data.size()));
     }
     case kFileClose: {
       if (!open_) return done(kStatusRefused);
@@ -61,7 +50,7 @@ FileReply FileStore::write_request(const uint8_t* p, int n) {
     }
     case kFileInstallProgram: {
       const auto it = files_.find(kInstalledProgramName);
-      if (n != kInstallPayload || it == files_.end() || read_be32(p + 2) != it->second.size())
+      if (!r.well_formed || it == files_.end() || r.length != it->second.size())
         return done(kStatusRefused);
       installed_ = it->second;
       ++counters_.installs;
@@ -123,16 +112,17 @@ FileReply FileStore::block(const uint8_t* data, int count) {
 }
 
 FileReply FileStore::file_datagram(const uint8_t* d, int n, uint32_t serial) {
-  const bool whole = n >= kFileDatagramHeader && read_be16(d + 12) == n - kFileDatagramHeader;
-  const uint16_t sequence = whole ? read_be16(d + 14) : 0;
-  const bool in_order = !last_sequence_ || sequence == static_cast<uint16_t>(*last_sequence_ + 1);
-  if (!whole || read_be32(d + 8) != serial || !in_order) {
+  const std::optional<FileDatagram> datagram = read_file_datagram(d, n);
+  const bool in_order =
+      datagram &&
+      (!last_sequence_ || datagram->sequence == static_cast<uint16_t>(*last_sequence_ + 1));
+  if (!datagram || datagram->serial != serial || !in_order) {
     ++counters_.bad_datagrams;
     return FileReply{};
   }
-  last_sequence_ = sequence;
+  last_sequence_ = datagram->sequence;
   if (faults.refuse_sub == kFileDataBlockAlt) return done(kStatusRefused);
-  return block(d + kFileDatagramHeader, n - kFileDatagramHeader);
+  return block(datagram->data.data(), static_cast<int>(datagram->data.size()));
 }
 
 // "5,<name>" begins a file, "6,<line>" adds a line, "7" ends and keeps it.

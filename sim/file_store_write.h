@@ -6,6 +6,9 @@
 // datagrams of the program stream (serial number and running sequence number
 // checked) and the text lines of sentence 27 (the IMU units' transfer).
 //
+// Requests and datagrams are read with the tool's own codec
+// (protocol/file_store_codec.h), so both ends share one layout.
+//
 // The store only decides; SimUnit sends what a Reply asks for. When given a
 // directory it also writes every kept file there under its unit name, so a
 // person or a script outside the simulator can look at what arrived.
@@ -23,14 +26,13 @@
 #include <string>
 
 #include "description.h"
+#include "protocol/file_store_codec.h"
 #include "records.h"
 
 namespace vorn::sim {
 
 constexpr size_t kWrittenFileMax = 16u << 20;  // far above any program the unit holds
-constexpr size_t kWrittenNameMax = 20;         // the unit's file names
-constexpr int kFileDatagramHeader = 16;        // "PQDVFILE", serial, length, sequence
-constexpr const char kFileDatagramMagic[] = "PQDVFILE";
+constexpr size_t kWrittenNameMax = kUnitNameMax;
 constexpr const char kInstalledProgramName[] = "run1.bex";
 
 struct FileCounters {

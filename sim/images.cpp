@@ -2,7 +2,6 @@
 #include "images.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "protocol/catalogue.h"
 
@@ -17,41 +16,22 @@ constexpr int kRowValues = 30;
 constexpr int kFirstMatrix = 30;  // elements of the first matrix in a set
 constexpr int kSecondMatrix = 39;
 
-class LittleEndian {
- public:
-  void u8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
-  void u16(uint32_t v) {
-    u8(v & 0xFF);
-    u8(v >> 8 & 0xFF);
-  }
-  void u32(uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  }
-  void f64(double v) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) u8(static_cast<int>(bits >> (8 * i) & 0xFF));
-  }
-  Bytes bytes;
-};
-
 // The check over bytes 1..end-1, written high byte first, then the faults.
-Bytes finish(Bytes image, ImageFault fault) {
-  uint16_t crc = image_crc(image.data() + 1, image.size() - 1);
+Bytes finish(ByteWriter& w, ImageFault fault) {
+  uint16_t crc = image_crc(w.written().data() + 1, w.size() - 1);
   if (fault == ImageFault::kCrc) crc ^= 0x0101;
-  image.push_back(static_cast<uint8_t>(crc >> 8));
-  image.push_back(static_cast<uint8_t>(crc & 0xFF));
+  w.be16(crc);
+  Bytes image = w.take();
   if (fault == ImageFault::kMarker) image[0] = kWrongMarker;
   if (fault == ImageFault::kShort) image.resize(image.size() - kShortBy);
   return image;
 }
 
 // A sensor set as the image lays it out: the two matrices, then the rows.
-void sensor_set(LittleEndian& w, double (*value)(int)) {
-  for (int i = 0; i < kMatrixValues; ++i) w.f64(value(kFirstMatrix + i));
-  for (int i = 0; i < kMatrixValues; ++i) w.f64(value(kSecondMatrix + i));
-  for (int i = 0; i < kRowValues; ++i) w.f64(value(i));
+void sensor_set(ByteWriter& w, double (*value)(int)) {
+  for (int i = 0; i < kMatrixValues; ++i) w.le_f64(value(kFirstMatrix + i));
+  for (int i = 0; i < kMatrixValues; ++i) w.le_f64(value(kSecondMatrix + i));
+  for (int i = 0; i < kRowValues; ++i) w.le_f64(value(i));
 }
 
 }  // namespace
@@ -70,26 +50,26 @@ double rate_value(int i) { return (i + 1) / 8.0; }
 double acce_value(int i) { return -(i + 1) / 16.0; }
 
 Bytes config_image(const UnitDescription& d) {
-  LittleEndian w;
+  ByteWriter w;
   w.u8(kMarker);
-  w.u16(1);  // format word
-  w.u32(0);
-  w.u32(0);
-  w.f64(d.config_image.latitude);
-  w.u16(d.config_image.size_comp);
-  w.u16(d.config_image.decone);
-  return finish(std::move(w.bytes), d.faults.image);
+  w.le16(1);  // format word
+  w.le32(0);
+  w.le32(0);
+  w.le_f64(d.config_image.latitude);
+  w.le16(d.config_image.size_comp);
+  w.le16(d.config_image.decone);
+  return finish(w, d.faults.image);
 }
 
 Bytes param_image(const UnitDescription& d) {
-  LittleEndian w;
+  ByteWriter w;
   w.u8(kMarker);
-  w.u16(d.params.format);
-  w.u32(d.faults.image == ImageFault::kSerial ? d.serial + 1 : d.serial);
-  w.u32(d.params.word);
+  w.le16(d.params.format);
+  w.le32(d.faults.image == ImageFault::kSerial ? d.serial + 1 : d.serial);
+  w.le32(d.params.word);
   sensor_set(w, rate_value);
   sensor_set(w, acce_value);
-  return finish(std::move(w.bytes), d.faults.image);
+  return finish(w, d.faults.image);
 }
 
 Bytes config_image_payload(const UnitDescription& d) {

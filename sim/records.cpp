@@ -41,12 +41,12 @@ constexpr double kTempChipOffset = 0.5;
 constexpr double kMilli = 1000.0;
 constexpr double kTempUnitsPerDegree = 500.0;
 
-void board(PayloadWriter& w, const Board& b) {
+void board(ByteWriter& w, const Board& b) {
   w.u8(b.code);
   w.u8(b.version);
   w.u8(b.revision);
   w.u8(b.number);
-  w.u32(b.serial);
+  w.be32(b.serial);
 }
 
 char junction_letter(const JunctionBox& j) {
@@ -63,22 +63,22 @@ char junction_letter(const JunctionBox& j) {
   }
 }
 
-void junction_box(PayloadWriter& w, const UnitDescription& d) {
+void junction_box(ByteWriter& w, const UnitDescription& d) {
   const JunctionBox& j = d.junction_box;
   if (d.sw_version > kSwJunctionBoxLetter) {
-    w.u16(j.type);
-    w.u16(j.code);
-    w.u16(static_cast<int>(std::min<uint32_t>(j.serial, 0xFFFF)));
+    w.be16(j.type);
+    w.be16(j.code);
+    w.be16(static_cast<int>(std::min<uint32_t>(j.serial, 0xFFFF)));
   } else if (d.sw_version == kSwJunctionBoxLetter) {
     w.u8(junction_letter(j));
     w.u8(j.version);
     w.u8(j.revision);
     w.u8(std::clamp(j.code, -128, 127));
-    w.u16(static_cast<int>(std::min<uint32_t>(j.serial, 0xFFFF)));
+    w.be16(static_cast<int>(std::min<uint32_t>(j.serial, 0xFFFF)));
   } else {
     w.u8(j.version);
     w.u8(j.revision);
-    w.u32(j.serial);
+    w.be32(j.serial);
   }
 }
 
@@ -96,7 +96,7 @@ int further_boards(int v) {
 
 // The older layout's raw counts, chosen so that the tool's conversion gives
 // back the described volts and temperatures (to the converter's resolution).
-void older_analog(PayloadWriter& w, const UnitDescription& d) {
+void older_analog(ByteWriter& w, const UnitDescription& d) {
   const auto& v = d.volts;
   const auto& t = d.temps;
   const double counts4 = std::round(v[4] * kAdcSteps / kRef5275);
@@ -111,78 +111,62 @@ void older_analog(PayloadWriter& w, const UnitDescription& d) {
       (v[6] + volts4 * 5.0) * kAdcSteps / kRef15,
       (t[4] / kMvPerDegree + kTempChipOffset) * kAdcSteps / kRef25,
   };
-  for (double r : raw) w.s16_clamped(r);
-  for (int i = 0; i < 3; ++i) w.s16_clamped((t[i] + kSensorTempZero) / kSensorTempStep);
-  w.s16_clamped((t[3] / kMvPerDegree + kTempChipOffset) * kAdcSteps / kRef25);
+  for (double r : raw) w.be16(clamped_s16(r));
+  for (int i = 0; i < 3; ++i) w.be16(clamped_s16((t[i] + kSensorTempZero) / kSensorTempStep));
+  w.be16(clamped_s16((t[3] / kMvPerDegree + kTempChipOffset) * kAdcSteps / kRef25));
   w.u8(d.data_channel);
 }
 
-void newer_analog(PayloadWriter& w, const UnitDescription& d, int v) {
-  for (double volts : d.volts) w.s16_clamped(volts * kMilli);
-  for (double temp : d.temps) w.s16_clamped(temp * kTempUnitsPerDegree);
-  for (uint32_t e : d.error_words) w.u32(e);
+void newer_analog(ByteWriter& w, const UnitDescription& d, int v) {
+  for (double volts : d.volts) w.be16(clamped_s16(volts * kMilli));
+  for (double temp : d.temps) w.be16(clamped_s16(temp * kTempUnitsPerDegree));
+  for (uint32_t e : d.error_words) w.be32(e);
   w.u8(d.data_channel);
   w.u8(0);
   const int count = further_boards(v);
   for (int slot = 3; slot < 3 + count; ++slot) board(w, d.boards[slot]);
 }
 
-void common_head(PayloadWriter& w, const UnitDescription& d) {
-  w.u16(d.sw_version);
-  w.u32(d.serial);
+void common_head(ByteWriter& w, const UnitDescription& d) {
+  w.be16(d.sw_version);
+  w.be32(d.serial);
   w.u8(d.type_code);
   w.u8(d.version_letter);
   w.u8(d.kvs_variant);
   w.u8(d.variant);
 }
 
-void times(PayloadWriter& w, const UnitDescription& d, const LiveValues& live) {
-  w.u32(static_cast<uint32_t>(d.build_date));
-  w.u32(live.status_word);
-  w.u32(static_cast<uint32_t>(live.unit_time));
-  w.u32(live.run_time);
-  w.u32(0);  // spare word
+void times(ByteWriter& w, const UnitDescription& d, const LiveValues& live) {
+  w.be32(static_cast<uint32_t>(d.build_date));
+  w.be32(live.status_word);
+  w.be32(static_cast<uint32_t>(live.unit_time));
+  w.be32(live.run_time);
+  w.be32(0);  // spare word
 }
 
 Bytes imu_record(const UnitDescription& d, const LiveValues& live) {
-  PayloadWriter w;
+  ByteWriter w;
   common_head(w, d);
   w.u8(d.options);
   w.u8(0);  // spare byte
   times(w, d, live);
   board(w, d.boards[0]);
-  return w.bytes;
+  return w.take();
 }
 
 Bytes text_page(int page, const std::string& text) {
-  PayloadWriter w;
+  ByteWriter w;
   w.u8(cat::kCmdRead);
   w.u8(page);
-  w.bytes.insert(w.bytes.end(), text.begin(), text.end());
+  w.text(text, text.size());
   w.u8(0);
-  return w.bytes;
+  return w.take();
 }
 
 }  // namespace
 
-void PayloadWriter::u16(int v) {
-  u8(v >> 8);
-  u8(v);
-}
-
-void PayloadWriter::u32(uint32_t v) {
-  u16(static_cast<int>(v >> 16));
-  u16(static_cast<int>(v & 0xFFFF));
-}
-
-void PayloadWriter::s16_clamped(double v) {
-  u16(static_cast<int>(std::clamp(std::lround(v), -32768L, 32767L)));
-}
-
-void PayloadWriter::text_field(const std::string& text, size_t width) {
-  const size_t n = std::min(text.size(), width - 1);
-  bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-  zeros(width - n);
+uint16_t clamped_s16(double v) {
+  return static_cast<uint16_t>(std::clamp(std::lround(v), -32768L, 32767L));
 }
 
 Bytes identity_payload(const UnitDescription& d) {
@@ -193,28 +177,28 @@ Bytes identity_payload(const UnitDescription& d) {
 
 Bytes info_record(const UnitDescription& d, const LiveValues& live) {
   if (is_imu(d)) return imu_record(d, live);
-  PayloadWriter w;
+  ByteWriter w;
   common_head(w, d);
   w.u8(0);  // spare byte 9
   w.u8(d.sw_level);
   w.u8(d.options);
   w.u8(0);  // spare byte 12
   times(w, d, live);
-  w.u32(d.flag_word);
+  w.be32(d.flag_word);
   w.zeros(kRecordUnusedGap);
   board(w, d.boards[0]);
   board(w, d.boards[1]);
   junction_box(w, d);
   for (const Sensor& s : d.sensors) {
-    w.u16(s.code);
-    w.u32(s.serial);
+    w.be16(s.code);
+    w.be32(s.serial);
   }
   const int v = layout_version(d.sw_version);
   if (older_voltages(v))
     older_analog(w, d);
   else
     newer_analog(w, d, v);
-  return w.bytes;
+  return w.take();
 }
 
 Bytes page_payload(const UnitDescription& d, int page, const LiveValues& live) {
@@ -237,57 +221,56 @@ Bytes page_payload(const UnitDescription& d, int page, const LiveValues& live) {
 }
 
 Bytes event_block_payload(int block, const std::vector<Event>& entries, int part) {
-  PayloadWriter w;
+  ByteWriter w;
   w.u8(cat::kCmdRead);
   w.u8(block);
   const size_t first = part == 0 ? 0 : kEventsPerPart;
   const size_t last = std::min(entries.size(), first + kEventsPerPart);
   for (size_t i = first; i < last; ++i) {
-    w.u32(entries[i].time);
-    w.u16(entries[i].code);
-    w.u16(entries[i].number);
+    w.be32(entries[i].time);
+    w.be16(entries[i].code);
+    w.be16(entries[i].number);
   }
-  return w.bytes;
+  return w.take();
 }
 
 Bytes word_block_payload(int sub, const uint32_t* words, int count) {
-  PayloadWriter w;
+  ByteWriter w;
   w.u8(cat::kCmdRead);
   w.u8(sub);
-  for (int i = 0; i < count; ++i) w.u32(words[i]);
-  return w.bytes;
+  for (int i = 0; i < count; ++i) w.be32(words[i]);
+  return w.take();
 }
 
 Bytes status_payload(int item, uint32_t value) {
-  PayloadWriter w;
+  ByteWriter w;
   w.u8(cat::kAnswerStatus);
   w.u8(item);
-  w.u32(value);
-  return w.bytes;
+  w.be32(value);
+  return w.take();
 }
 
 Bytes welcome_payload(const UnitDescription& d, const LiveValues& live) {
-  PayloadWriter w;
+  ByteWriter w;
   const int serial16 = static_cast<int>(d.serial & 0xFFFF);
   if (d.announce_format == cat::kTextAnswerLength) {
     w.u8(cat::kAnswerText);
-    w.text_field(d.identity, kWelcomeText35);
-    w.u16(serial16);
-    w.u16(d.sw_version);
+    w.c_text(d.identity, kWelcomeText35);
+    w.be16(serial16);
+    w.be16(d.sw_version);
   } else {
     w.u8(cat::kAnswerWelcome);
-    w.text_field(d.identity, kWelcomeIdentity20 + 1);
-    w.bytes.pop_back();  // twelve identity bytes, cut without their zero
-    w.u16(d.sw_version);
-    w.u16(serial16);
+    w.text(d.identity, kWelcomeIdentity20);  // twelve identity bytes, no zero
+    w.be16(d.sw_version);
+    w.be16(serial16);
   }
   w.u8(d.type_code);
   w.u8(d.variant);
   w.u8(live.aux_address);
   const size_t length =
       d.announce_format == cat::kTextAnswerLength ? cat::kTextAnswerLength : cat::kWelcomeLength;
-  w.zeros(length - w.bytes.size());
-  return w.bytes;
+  w.zeros(length - w.size());
+  return w.take();
 }
 
 }  // namespace vorn::sim

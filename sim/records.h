@@ -14,23 +14,14 @@
 #include <vector>
 
 #include "description.h"
+#include "protocol/bytes.h"
 
 namespace vorn::sim {
 
 using Bytes = std::vector<uint8_t>;
 
-// Big-endian writer of one payload.
-class PayloadWriter {
- public:
-  void u8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
-  void u16(int v);
-  void u32(uint32_t v);
-  void s16_clamped(double v);  // rounded and held within -32768..32767
-  // The text cut to width - 1 characters, then zeros up to width bytes.
-  void text_field(const std::string& text, size_t width);
-  void zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
-  Bytes bytes;
-};
+// v rounded and held within -32768..32767, as the 16 bits a writer takes.
+uint16_t clamped_s16(double v);
 
 // What changes while the unit runs, as the records report it.
 struct LiveValues {

@@ -10,8 +10,10 @@
 
 #include "images.h"
 #include "link/unit_link.h"
+#include "protocol/bytes.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
+#include "protocol/file_store_codec.h"
 #include "telegrams.h"
 
 namespace vorn::sim {
@@ -48,11 +50,6 @@ constexpr uint32_t kRandomIncrement = 1013904223;
 constexpr int kNoDelay = 0;
 constexpr unsigned kLoopbackFirstOctet = 127;  // output lines only ever go to 127.0.0.0/8
 constexpr int kDazozaBytesMax = 248;           // a telegram's values within one frame
-
-uint32_t be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 uint32_t mode_bits(int restart_mode) {
   switch (restart_mode) {
@@ -189,8 +186,7 @@ bool SimUnit::line_matches(SimPort& port) {
 void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
   Reader* r = reader_of(port);
   if (r == nullptr || d_.faults.silent || restarting_ || !line_matches(port)) return;
-  if (port.datagrams() && length >= kFileDatagramHeader &&
-      std::memcmp(data, kFileDatagramMagic, std::strlen(kFileDatagramMagic)) == 0) {
+  if (port.datagrams() && is_file_datagram(data, length)) {
     file_reply(port, store_.file_datagram(data, length, d_.serial));
     return;
   }
@@ -333,7 +329,8 @@ void SimUnit::cmd_set_clock(SimPort& port, const uint8_t* p, int n) {
     return;
   }
   const int64_t before = live().unit_time;
-  clock_offset_s_ = static_cast<int64_t>(be32(p + 2)) - clock_.calendar_seconds();
+  ByteReader seconds(p, static_cast<size_t>(n));
+  clock_offset_s_ = static_cast<int64_t>(seconds.seek(2).be32()) - clock_.calendar_seconds();
   const int64_t step =
       std::clamp<int64_t>(live().unit_time - before, -kClockStepLogged, kClockStepLogged);
   log_event(kEventClockSet,
@@ -433,14 +430,14 @@ void SimUnit::cmd_output_line(SimPort& port, const uint8_t* p, int n) {
 }
 
 void SimUnit::cmd_file(SimPort& port, const uint8_t* p, int n) {
-  const int sub = n > 1 ? p[1] : -1;
-  if (sub == kFileOpenRead) {
-    file_open(port, p, n);
-  } else if (sub == kFileReadBlock) {
-    file_read(port, p, n);
-  } else if (sub == kFileCloseRead) {
+  const FileRequest r = decode_file_request(p, n);
+  if (r.sub == kFileOpenRead) {
+    file_open(port, r.name);
+  } else if (r.sub == kFileReadBlock) {
+    file_read(port);
+  } else if (r.sub == kFileCloseRead) {
     read_ = OpenRead{};
-    ack(port, p[0], 0);
+    ack(port, kCmdFile, 0);
   } else {
     file_reply(port, store_.write_request(p, n));
   }
@@ -452,15 +449,13 @@ void SimUnit::file_reply(SimPort& port, const FileReply& r) {
   answer(port, kKindAck, Bytes{r.status, kCmdFile}, r.delay_ms);
 }
 
-// 27/15: the name, zero-terminated, from payload byte 2. A file written to
-// the unit is served in place of a described one of the same name.
-void SimUnit::file_open(SimPort& port, const uint8_t* p, int n) {
-  const char* text = reinterpret_cast<const char*>(p + 2);
-  const std::string name(text, strnlen(text, static_cast<size_t>(n - 2)));
+// 27/15. A file written to the unit is served in place of a described one
+// of the same name.
+void SimUnit::file_open(SimPort& port, const std::string& name) {
   read_ = OpenRead{};
   if (const auto kept = store_.files().find(name); kept != store_.files().end()) {
     read_ = OpenRead{name, kept->second, 0, 0};
-    ack(port, p[0], 0);
+    ack(port, kCmdFile, 0);
     return;
   }
   for (const StoredFile& f : d_.files) {
@@ -471,29 +466,26 @@ void SimUnit::file_open(SimPort& port, const uint8_t* p, int n) {
     data.resize(static_cast<size_t>(in.gcount()));
     if (!in.eof() || data.size() > kStoredFileMax) break;
     read_ = OpenRead{name, std::move(data), 0, 0};
-    ack(port, p[0], 0);
+    ack(port, kCmdFile, 0);
     return;
   }
   log("no file '" + name + "' to open");
-  ack(port, p[0], kAckRefused);
+  ack(port, kCmdFile, kAckRefused);
 }
 
-// 27/16: the next block (27, 16, data, 0); at the end 27, 16, 0.
-void SimUnit::file_read(SimPort& port, const uint8_t* p, int) {
+// 27/16: the next block; at the end an answer without data.
+void SimUnit::file_read(SimPort& port) {
   if (read_.name.empty()) {
-    ack(port, p[0], kAckRefused);
+    ack(port, kCmdFile, kAckRefused);
     return;
   }
   const int silence = d_.faults.file_silence_after;
   if (silence >= 0 && read_.answers >= silence) return;
   ++read_.answers;
   const size_t take = std::min(read_.data.size() - read_.pos, static_cast<size_t>(d_.file_block));
-  Bytes payload{kCmdFile, kFileReadBlock};
-  payload.insert(payload.end(), read_.data.begin() + static_cast<long>(read_.pos),
-                 read_.data.begin() + static_cast<long>(read_.pos + take));
-  payload.push_back(0);
+  const std::span<const uint8_t> block(read_.data.data() + read_.pos, take);
   read_.pos += take;
-  answer(port, kKindData, payload);
+  answer(port, kKindData, file_read_answer(block));
 }
 
 void SimUnit::cmd_service(SimPort& port, const uint8_t* p, int n) {

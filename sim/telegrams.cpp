@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace vorn::sim {
 namespace {
@@ -76,7 +75,7 @@ double state_value(int number, const TelegramState& s, bool& known) {
   }
 }
 
-void put_value(PayloadWriter& w, int type, double v) {
+void put_value(ByteWriter& w, int type, double v) {
   const double clamped = std::clamp(v, kIntLow, kIntHigh);
   switch (type) {
     case 0:
@@ -86,28 +85,20 @@ void put_value(PayloadWriter& w, int type, double v) {
       w.u8(static_cast<int>(std::clamp(std::lround(v), 0L, 255L)));
       return;
     case 1:
-      w.s16_clamped(v);
+      w.be16(clamped_s16(v));
       return;
     case 5:
-      w.u16(static_cast<int>(std::clamp(std::lround(v), 0L, 65535L)));
+      w.be16(static_cast<int>(std::clamp(std::lround(v), 0L, 65535L)));
       return;
     case 2:
-      w.u32(static_cast<uint32_t>(std::llround(clamped)));
+      w.be32(static_cast<uint32_t>(std::llround(clamped)));
       return;
-    case 3: {
-      const float f = static_cast<float>(v);
-      uint32_t bits;
-      std::memcpy(&bits, &f, sizeof bits);
-      w.u32(bits);
+    case 3:
+      w.be_f32(static_cast<float>(v));
       return;
-    }
-    case 7: {
-      uint64_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      w.u32(static_cast<uint32_t>(bits >> 32));
-      w.u32(static_cast<uint32_t>(bits));
+    case 7:
+      w.be_f64(v);
       return;
-    }
     default:
       return;  // types without bytes
   }
@@ -131,12 +122,12 @@ double variable_value(int number, const TelegramState& s) {
 }
 
 Bytes dazoza_payload(const Channel& ch, const TelegramState& s) {
-  PayloadWriter w;
+  ByteWriter w;
   w.u8(ch.token);
   for (const ChannelVar& v : ch.vars) {
     if (value_type_bytes(v.type) > 0) put_value(w, v.type, variable_value(v.number, s));
   }
-  return w.bytes;
+  return w.take();
 }
 
 std::string nmeap_text(const Channel& ch, const TelegramState& s) {

@@ -1,7 +1,6 @@
 // Fetching files and images from the unit (see config_exchange.h).
 #include "config/config_exchange.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,6 +12,7 @@
 #include "console/prompts.h"
 #include "protocol/answer_wait.h"
 #include "protocol/exchange.h"
+#include "protocol/file_store_codec.h"
 
 namespace vorn {
 
@@ -30,11 +30,9 @@ constexpr int kUnaskedSkipMax = 16;
 // Bytes still queued after the output was switched off are read and dropped,
 // up to a bound against a stream that never ends.
 constexpr int kDrainMax = 65536;
-constexpr int kOpenNameMax = kCommandPayloadMax - 3;  // code, sub-code and the zero
 // Smallest answers that carry a whole image: the answer code, a byte, the image.
 constexpr int kImageAnswerMin = 2 + static_cast<int>(kConfigImageSize);
 constexpr int kBlockAnswerMin = 2;  // the answer code and the block number
-constexpr int kReadAnswerHead = 3;  // a read answer of this length or less ends the file
 constexpr int kAnswerData = 4;      // where data begin in a received answer
 
 struct Names {
@@ -56,19 +54,15 @@ bool is_unasked(const RxFrame& answer) {
   return answer[0] == kKindData && payload_byte(answer, 0) == kAnswerStatus;
 }
 
-// The read and close requests carry the first character of the file name.
-CommandFrame file_frame(uint8_t sub, const std::string& name) {
-  return command_frame({kCmdFile, sub, name.empty() ? uint8_t{0} : static_cast<uint8_t>(name[0])});
-}
-
-void file_request(ProtocolContext& ctx, uint8_t sub, const std::string& name) {
-  CommandFrame f = file_frame(sub, name);
+// Closes the unit's file without waiting for the acknowledgement.
+void close_unit_file(ProtocolContext& ctx, const std::string& name) {
+  CommandFrame f = file_close_read(name);
   send_frame(ctx.link, f);
 }
 
 // Step 5 of a fetch: close the unit's file and say so (kind 1 quietly).
 int fail_end(ConfigLink& io, int kind, const std::string& unit_name) {
-  file_request(io.proto, kFileCloseRead, unit_name);
+  close_unit_file(io.proto, unit_name);
   if (kind != kFetchBackupConfig) console_print(io.con, "\n - error in file get");
   return kFetchFailed;
 }
@@ -92,34 +86,30 @@ int read_blocks(ConfigLink& io, const std::string& unit_name, bool quiet,
   RxFrame answer{};
   size_t total = 0;
   for (;;) {
-    CommandFrame f = file_frame(kFileReadBlock, unit_name);
+    CommandFrame f = file_read_next(unit_name);
     const int result = exchange_skipping_unasked(io.proto, f, kBlockWaitS, answer);
     if (result != 2 || answer[0] != kKindData) {  // only a data answer carries a block
       if (!quiet) console_print(io.con, "\n - no data from MRU, code %d", result);
       return kFetchFailed;
     }
-    const int n = answer[1];
-    if (n <= kReadAnswerHead) break;
-    total += static_cast<size_t>(n - kReadAnswerHead);
+    const std::span<const uint8_t> block = file_read_answer_data(answer);
+    if (block.empty()) break;
+    total += block.size();
     if (total > kFetchMaxBytes) {
       if (!quiet) console_print(io.con, "\n - file too long, stopped");
       return kFetchFailed;
     }
-    take(answer.data() + kAnswerData, n - kReadAnswerHead);
+    take(block.data(), static_cast<int>(block.size()));
   }
-  file_request(io.proto, kFileCloseRead, unit_name);
+  close_unit_file(io.proto, unit_name);
   return kFetchDone;
 }
 
 // The open request for a file of the unit's store; the exchange's result
 // (0 opened).
 int open_unit_file(ConfigLink& io, const std::string& unit_name) {
-  if (unit_name.size() > static_cast<size_t>(kOpenNameMax)) return -1;
-  std::vector<uint8_t> payload(unit_name.size() + 3, 0);  // 27, 15, the name, 0
-  payload[0] = kCmdFile;
-  payload[1] = kFileOpenRead;
-  std::copy(unit_name.begin(), unit_name.end(), payload.begin() + 2);
-  CommandFrame f = command_frame_bytes(payload);
+  if (unit_name.size() > static_cast<size_t>(kReadNameMax)) return -1;
+  CommandFrame f = file_open_read(unit_name);
   RxFrame answer{};
   return exchange_skipping_unasked(io.proto, f, kOpenWaitS, answer);
 }
@@ -134,7 +124,7 @@ int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
   ReplaceFile local(names.local);
   if (!local.is_open()) {
     say(io.con, "\n - could not open ", names.local);
-    file_request(io.proto, kFileCloseRead, names.unit);
+    close_unit_file(io.proto, names.unit);
     return kFetchFailed;
   }
   const auto write = [&local](const uint8_t* data, int count) {
@@ -263,7 +253,7 @@ int config_read_unit_file(ConfigLink& io, const std::string& unit_name,
   };
   if (open_unit_file(io, unit_name) == 0 && read_blocks(io, unit_name, true, append) == kFetchDone)
     return kFetchDone;
-  file_request(io.proto, kFileCloseRead, unit_name);
+  close_unit_file(io.proto, unit_name);
   return kFetchFailed;
 }
 

@@ -3,7 +3,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+
+#include "protocol/bytes.h"
 
 namespace vorn {
 
@@ -28,32 +29,16 @@ constexpr int kAxes = 3;
 constexpr uint16_t kCrcPreset = 0xFFFF;
 constexpr uint16_t kCrcPolynomial = 0x8408;  // 0x1021 reflected
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-double le_double(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // The stored check: the CRC's high byte first.
 bool check_matches(const uint8_t* image, size_t from, size_t at) {
-  const uint16_t crc = crc16_image(image + from, at - from);
-  return image[at] == (crc >> 8) && image[at + 1] == (crc & 0xFF);
+  return ByteReader(image + at, 2).be16() == crc16_image(image + from, at - from);
 }
 
 // A sensor set as the image lays it out: the two matrices, then the rows.
-void sensor_set(SensorParams& set, const uint8_t* p) {
-  for (int i = 0; i < kMatrixValues; ++i) set[kFirstMatrix + i] = le_double(p + 8 * i);
-  p += 8 * kMatrixValues;
-  for (int i = 0; i < kMatrixValues; ++i) set[kSecondMatrix + i] = le_double(p + 8 * i);
-  p += 8 * kMatrixValues;
-  for (int i = 0; i < kAxes * kCoefficientsPerAxis; ++i) set[i] = le_double(p + 8 * i);
+void sensor_set(SensorParams& set, ByteReader& in) {
+  for (int i = 0; i < kMatrixValues; ++i) set[kFirstMatrix + i] = in.le_f64();
+  for (int i = 0; i < kMatrixValues; ++i) set[kSecondMatrix + i] = in.le_f64();
+  for (int i = 0; i < kAxes * kCoefficientsPerAxis; ++i) set[i] = in.le_f64();
 }
 
 struct Kind {
@@ -80,21 +65,24 @@ uint16_t crc16_image(const uint8_t* data, size_t count) {
 int config_parse_image(UnitConfig& config, const uint8_t* image, size_t size) {
   if (size < kConfigImageSize || image[0] != kImageMarker) return kImageBad;
   if (!check_matches(image, 1, kCfgCheck)) return kImageBad;
-  config.latitude = le_double(image + kCfgLatitude);
-  config.size_comp = le16(image + kCfgSizeComp);
-  config.decone = le16(image + kCfgDecone);
+  ByteReader in(image, size);
+  config.latitude = in.seek(kCfgLatitude).le_f64();
+  config.size_comp = in.seek(kCfgSizeComp).le16();
+  config.decone = in.seek(kCfgDecone).le16();
   return kImageOk;
 }
 
 int params_parse_image(ParamRecord& record, const uint8_t* image, size_t size, int32_t serial) {
   if (size < kParamImageSize || image[0] != kImageMarker) return kImageBad;
-  if (static_cast<int32_t>(le32(image + kParSerial)) != serial) return kImageOtherUnit;
+  ByteReader in(image, size);
+  const int32_t unit_id = static_cast<int32_t>(in.seek(kParSerial).le32());
+  if (unit_id != serial) return kImageOtherUnit;
   if (!check_matches(image, 1, kParCheck)) return kImageBad;
-  record.version = le16(image + kParFormat);
-  record.unit_id = static_cast<int32_t>(le32(image + kParSerial));
-  record.image_word = le32(image + kParWord);
-  sensor_set(record.rate, image + kParRateSet);
-  sensor_set(record.acce, image + kParAcceSet);
+  record.version = in.seek(kParFormat).le16();
+  record.unit_id = unit_id;
+  record.image_word = in.seek(kParWord).le32();
+  sensor_set(record.rate, in.seek(kParRateSet));
+  sensor_set(record.acce, in.seek(kParAcceSet));
   return kImageOk;
 }
 

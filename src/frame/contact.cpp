@@ -13,6 +13,7 @@
 #include "console/prompts.h"
 #include "frame/app.h"
 #include "protocol/answer_wait.h"
+#include "protocol/bytes.h"
 #include "protocol/catalogue.h"
 #include "session/unit_files.h"
 #include "unit/info_panel.h"
@@ -212,7 +213,7 @@ bool welcome_serial(const uint8_t* d, int n, int& serial) {
   for (const WelcomeLayout& w : kWelcomes) {
     if (d[1] != w.length || d[2] != w.code) continue;
     if (n < w.serial_offset + 2) return false;
-    serial = d[w.serial_offset] << 8 | d[w.serial_offset + 1];
+    serial = ByteReader(d, static_cast<size_t>(n)).seek(w.serial_offset).be16();
     return true;
   }
   return false;

@@ -21,8 +21,7 @@ void set_text(ProtocolContext& ctx, const char* text, size_t length) {
 }
 
 void set_status(ProtocolContext& ctx, const uint8_t* frame, size_t size) {
-  uint32_t word = 0;
-  for (int i = 2; i < 6; ++i) word = (word << 8) | payload_byte(frame, size, i);
+  const uint32_t word = payload_reader(frame, size).seek(2).be32();
   ctx.bind.unit_status_word = word;
   for (int bit = 0; bit < 4; ++bit)
     if (word & (1u << bit)) ctx.bind.unit_mode = bit;
@@ -75,10 +74,13 @@ uint8_t payload_byte(const uint8_t* frame, size_t size, int i) {
   return frame[2 + i];
 }
 
+ByteReader payload_reader(const uint8_t* frame, size_t size) {
+  if (size < 2) return ByteReader(frame, 0);
+  return ByteReader(frame + 2, std::min<size_t>(frame[1], size - 2));
+}
+
 uint32_t payload_be32(const RxFrame& frame, int i) {
-  uint32_t value = 0;
-  for (int k = 0; k < 4; ++k) value = (value << 8) | payload_byte(frame, i + k);
-  return value;
+  return payload_reader(frame).seek(static_cast<size_t>(i)).be32();  // i < 0: far past the end
 }
 
 int describe_frame(ProtocolContext& ctx, const uint8_t* frame, size_t size) {

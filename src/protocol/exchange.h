@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "link/unit_link.h"
+#include "protocol/bytes.h"
 #include "protocol/catalogue.h"
 #include "protocol/receiver.h"
 
@@ -130,6 +131,12 @@ void rx_idle_poll(ProtocolContext& ctx);
 uint8_t payload_byte(const uint8_t* frame, size_t size, int i);
 inline uint8_t payload_byte(const RxFrame& frame, int i) {
   return payload_byte(frame.data(), frame.size(), i);
+}
+// A reader over a received binary frame's payload: as many bytes as its
+// length byte says, cut to the size bytes there are.
+ByteReader payload_reader(const uint8_t* frame, size_t size);
+inline ByteReader payload_reader(const RxFrame& frame) {
+  return payload_reader(frame.data(), frame.size());
 }
 // The big-endian 32-bit number at payload [i..i+3] (missing bytes read as 0).
 uint32_t payload_be32(const RxFrame& frame, int i);

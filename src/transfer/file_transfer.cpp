@@ -44,7 +44,7 @@ int fail(UnitSession& session, const char* text) {
 }
 
 int clear_writing_state(UnitSession& session, int wait_s) {
-  CommandFrame f = file_frame(kFileClearWriting, nullptr, 1);
+  CommandFrame f = file_clear_writing();
   return file_request(session, f, wait_s);
 }
 
@@ -52,7 +52,7 @@ int clear_writing_state(UnitSession& session, int wait_s) {
 // Answers how often it went, 0 when it was never acknowledged.
 int send_block(UnitSession& session, const uint8_t* data, int count) {
   for (int sends = 1; sends <= kBlockTries; ++sends) {
-    CommandFrame f = file_block_frame(kFileDataBlockAlt, data, count);
+    CommandFrame f = file_data_block(kFileDataBlockAlt, data, count);
     const int result = file_request_quick(session, f, kBlockWaitS);
     if (result == 0) return sends;
     if (result == -3) return 0;
@@ -113,7 +113,7 @@ bool is_config_mode(int mode) { return mode == kCopyConfig || mode == kCopyConfi
 // After the program went over the link: install it under its length.
 int install_program(UnitSession& session) {
   console_print(session.con, "\n - rename file in MRU");
-  CommandFrame f = file_install_frame(static_cast<uint32_t>(session.transfer.sent_bytes));
+  CommandFrame f = file_install(static_cast<uint32_t>(session.transfer.sent_bytes));
   if (file_request(session, f, kInstallWaitS) == 0) return kTransferDone;
   clear_writing_state(session, kClearAfterFailureWaitS);
   return fail(session, kCopyError);
@@ -176,7 +176,7 @@ int send_file_to_unit(UnitSession& session, const std::string& path, const std::
     console_print(session.con, "too long dst name");
     return fail(session, kCopyError);
   }
-  CommandFrame open = file_open_frame(unit_name);
+  CommandFrame open = file_open_write(unit_name);
   if (file_request(session, open, kOpenWaitS) != 0) return fail(session, kCopyError);
 
   PollLimitRestore restore(session.rx);
@@ -199,7 +199,7 @@ int send_file_to_unit(UnitSession& session, const std::string& path, const std::
   }
   if (!sent_again) progress.finish();  // else the check below says how it went
   in.close();
-  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  CommandFrame close = file_close_write();
   if (file_request(session, close, kCloseWaitS) != 0) return fail(session, kCopyError);
   if (sent_again) return check_unit_copy(session, unit_name, sent);
   return kTransferDone;
@@ -252,8 +252,7 @@ int wash_par_in_unit(UnitSession& session) {
   set_unit_output(*session.proto, 0);
   link_purge(*session.link);
   console_print(session.con, "\n - wash parfile in MRU");
-  const uint8_t payload[5] = {0, 0, 0, 0, 0};
-  CommandFrame f = file_frame(kFileCleanParams, payload, 5);
+  CommandFrame f = file_wash_params();
   const int result = file_request(session, f, kWashWaitS);
   session.rx.poll_limit = kPollLimitDefault;
   if (result != 0) return fail(session, "\n - error in parfile wash");

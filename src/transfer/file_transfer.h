@@ -15,6 +15,7 @@
 #include <string>
 
 #include "link/unit_link.h"
+#include "protocol/file_store_codec.h"
 
 namespace vorn {
 
@@ -38,8 +39,7 @@ constexpr int kLinkBlockBytes = 192;      // data per 27/26 block
 constexpr int kStepwiseBlockBytes = 224;  // data per 27/6 block
 constexpr int kDatagramBigBlock = 1024;   // program stream, big blocks
 constexpr int kDatagramSmallBlock = 224;  // program stream, small blocks
-constexpr int kDatagramDataMax = 1097;    // largest data part of a file datagram
-constexpr int kFileDatagramHeaderBytes = 16;
+constexpr int kDatagramDataMax = kFileDatagramDataMax;  // largest data part of a datagram
 
 // 1 when the file's first line begins with the configuration file magic.
 int is_cfu_file(const std::string& path);

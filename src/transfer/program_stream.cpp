@@ -2,7 +2,6 @@
 // (one "PQDVFILE" datagram per block, each acknowledged by the unit before
 // the next leaves, never sent twice) and the older stepwise form in 27/6
 // frames that the test menu uses.
-#include <algorithm>
 #include <fstream>
 
 #include "console/prompts.h"
@@ -56,7 +55,7 @@ AckResult await_block_ack(UnitSession& session) {
 }
 
 int stream_failure(UnitSession& session) {
-  CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
+  CommandFrame clear = file_clear_writing();
   file_request(session, clear, kClearWaitS);
   set_unit_output(*session.proto, 1);
   console_print(session.con, "%s", kProgramError);
@@ -88,7 +87,7 @@ bool stream_blocks(UnitSession& session, std::ifstream& in, int64_t size, int bl
 // The close, counted while the unit saves, then the install.
 bool save_and_install(UnitSession& session, int64_t size) {
   console_print(session.con, "\n - save file in MRU   ");
-  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  CommandFrame close = file_close_write();
   RxFrame answer{};
   exchange_frame(*session.proto, close, 0, answer);
   // Counted by the second; the count ends as soon as the answer begins.
@@ -96,7 +95,7 @@ bool save_and_install(UnitSession& session, int64_t size) {
     console_print(session.con, "\b\b%2d", s);
   if (file_request(session, close, -2) != 0) return false;
   console_print(session.con, "\n - rename file in MRU");
-  CommandFrame install = file_install_frame(static_cast<uint32_t>(size));
+  CommandFrame install = file_install(static_cast<uint32_t>(size));
   return file_request_quick(session, install, kInstallWaitS) == 0;
 }
 
@@ -104,18 +103,12 @@ bool save_and_install(UnitSession& session, int64_t size) {
 
 int udp_send_file_datagram(UnitLink& link, int endpoint, const uint8_t* data, int length) {
   if (length < 0 || length > kDatagramDataMax) return -1;
-  uint8_t datagram[kFileDatagramHeaderBytes + kDatagramDataMax];
-  const char magic[] = "PQDVFILE";
-  std::copy_n(magic, 8, datagram);
-  const uint32_t serial = static_cast<uint32_t>(link.udp.unit_serial_filter);
-  const uint16_t sequence = link.file_sequence++;
-  const uint8_t head[8] = {static_cast<uint8_t>(serial >> 24),  static_cast<uint8_t>(serial >> 16),
-                           static_cast<uint8_t>(serial >> 8),   static_cast<uint8_t>(serial),
-                           static_cast<uint8_t>(length >> 8),   static_cast<uint8_t>(length),
-                           static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)};
-  std::copy_n(head, 8, datagram + 8);
-  if (length > 0) std::copy_n(data, length, datagram + kFileDatagramHeaderBytes);
-  udp_send(link.udp, endpoint, datagram, kFileDatagramHeaderBytes + length);
+  uint8_t datagram[kFileDatagramHeader + kFileDatagramDataMax];
+  ByteWriter out(datagram, sizeof datagram);
+  write_file_datagram(out, {static_cast<uint32_t>(link.udp.unit_serial_filter),
+                            link.file_sequence++,
+                            {data, static_cast<size_t>(length)}});
+  udp_send(link.udp, endpoint, datagram, static_cast<int>(out.size()));
   return length;
 }
 
@@ -142,7 +135,7 @@ int send_program_udp(UnitSession& session, int big_blocks) {
   }
   PollLimitRestore restore(session.rx);
   console_print(session.con, "\n - open file  Mru:%s", kProgramUnitName);
-  CommandFrame open = file_open_frame(kProgramUnitName);
+  CommandFrame open = file_open_write(kProgramUnitName);
   if (file_request_quick(session, open, kOpenWaitS) != 0) {
     console_print(session.con, "\n no ack from MRU");
     return stream_failure(session);
@@ -167,12 +160,12 @@ int send_program_stepwise(UnitSession& session, const std::string& path) {
   console_print(session.con, "\nstate %d", state);
   const auto failed = [&] {
     console_print(session.con, "\nstate %d", state);
-    CommandFrame clear = file_frame(kFileClearWriting, nullptr, 1);
+    CommandFrame clear = file_clear_writing();
     file_request(session, clear, kStepWaitS);
     set_unit_output(*session.proto, 1);
     return kStepwiseFailed;
   };
-  CommandFrame open = file_open_frame(kProgramUnitName);
+  CommandFrame open = file_open_write(kProgramUnitName);
   if (file_request(session, open, kStepWaitS) != 0) return failed();
   console_print(session.con, "\nstate %d", ++state);
   session.rx.poll_limit = kStepPollLimit;
@@ -181,16 +174,16 @@ int send_program_stepwise(UnitSession& session, const std::string& path) {
     in.read(reinterpret_cast<char*>(block), kStepwiseBlockBytes);
     const int count = static_cast<int>(in.gcount());
     if (count <= 0) break;
-    CommandFrame f = file_block_frame(kFileDataBlock, block, count);
+    CommandFrame f = file_data_block(kFileDataBlock, block, count);
     if (file_request(session, f, kStepWaitS) != 0) return failed();
     console_print(session.con, "\rstate %d", ++state);
   }
   in.close();
   state = kStepClosed;
-  CommandFrame close = file_frame(kFileClose, nullptr, 1);
+  CommandFrame close = file_close_write();
   if (file_request(session, close, kStepCloseWaitS) != 0) return failed();
   console_print(session.con, "\nstate %d", state);
-  CommandFrame install = file_install_frame(static_cast<uint32_t>(file_size(path)));
+  CommandFrame install = file_install(static_cast<uint32_t>(file_size(path)));
   if (file_request(session, install, kStepWaitS) != 0) return failed();
   set_unit_output(*session.proto, 1);
   return kTransferDone;

@@ -4,43 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 #include "session/unit_session.h"
 
 namespace vorn {
-
-using namespace cat;
-
-CommandFrame file_frame(uint8_t sub, const uint8_t* data, int count) {
-  count = std::clamp(count, 0, kCommandPayloadMax - 2);
-  std::vector<uint8_t> payload(static_cast<size_t>(count) + 2, 0);
-  payload[0] = kCmdFile;
-  payload[1] = sub;
-  if (count > 0 && data != nullptr) std::copy_n(data, count, payload.begin() + 2);
-  return command_frame_bytes(payload);
-}
-
-CommandFrame file_block_frame(uint8_t sub, const uint8_t* data, int count) {
-  count = std::clamp(count, 0, kCommandPayloadMax - 3);
-  uint8_t payload[kCommandPayloadMax];
-  payload[0] = static_cast<uint8_t>(count);
-  if (count > 0) std::copy_n(data, count, payload + 1);
-  return file_frame(sub, payload, count + 1);
-}
-
-CommandFrame file_open_frame(const std::string& unit_name) {
-  const std::string name = unit_name.substr(0, kUnitNameMax);
-  uint8_t payload[kUnitNameMax + 1] = {};
-  std::copy(name.begin(), name.end(), payload);
-  return file_frame(kFileOpenWrite, payload, static_cast<int>(name.size()) + 1);
-}
-
-CommandFrame file_install_frame(uint32_t length) {
-  const uint8_t be[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                         static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-  return file_frame(kFileInstallProgram, be, 4);
-}
 
 int file_request(UnitSession& session, CommandFrame& frame, int wait_s) {
   RxFrame answer{};

@@ -1,23 +1,21 @@
-// Pieces the transfers share: the command-27 frames, a request that looks
-// past unasked status messages for its acknowledgement, the progress bar
-// over the dash line, the receiver's poll limit put back after a transfer,
-// and the unit-side name of a local file.
-//
-// Kept true: a file frame's length byte always equals the payload bytes it
-// carries; a frame is never built with more data than fits a command frame.
+// Pieces the transfers share: a request that looks past unasked status
+// messages for its acknowledgement, the progress bar over the dash line, the
+// receiver's poll limit put back after a transfer, and the unit-side name of
+// a local file. The command-27 frames themselves come from
+// protocol/file_store_codec.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "protocol/exchange.h"
+#include "protocol/file_store_codec.h"
 #include "protocol/receiver.h"
 
 namespace vorn {
 
 struct UnitSession;
 
-constexpr int kUnitNameMax = 20;        // longest unit file name
 constexpr int kProgressMarks = 50;      // marks over the 51-dash line
 constexpr int kUnaskedItemsPassed = 2;  // status messages looked past per answer
 constexpr const char* kProgramUnitName = "run1.bex";
@@ -34,16 +32,6 @@ class PollLimitRestore {
  private:
   RxState& rx_;
 };
-
-// 27, sub, the count bytes given (zeros when data is null; count at most
-// kCommandPayloadMax - 2).
-CommandFrame file_frame(uint8_t sub, const uint8_t* data = nullptr, int count = 0);
-// 27, sub, count, the count data bytes (count at most kCommandPayloadMax - 3).
-CommandFrame file_block_frame(uint8_t sub, const uint8_t* data, int count);
-// 27, 5, name, 0.
-CommandFrame file_open_frame(const std::string& unit_name);
-// 27, 8, the length big-endian.
-CommandFrame file_install_frame(uint32_t length);
 
 // exchange_frame, then up to kUnaskedItemsPassed further items while what
 // came was another frame (a status message ahead of the acknowledgement).

@@ -12,6 +12,7 @@
 #include "config/config_exchange.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
+#include "protocol/bytes.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
 #include "session/unit_session.h"
@@ -21,9 +22,9 @@ namespace vorn {
 
 namespace {
 
-constexpr int kAnswerHeader = 2;  // 0x20 and the block or sub-code
-constexpr int kEntryBytes = 8;    // time 4, code 2, number 2
-constexpr int kWordBytes = 4;
+constexpr int kAnswerHeader = 2;   // 0x20 and the block or sub-code
+constexpr size_t kEntryBytes = 8;  // time 4, code 2, number 2
+constexpr size_t kWordBytes = 4;
 constexpr int kProgressHalf = 10;  // ticks the bar grows, then shrinks
 constexpr int kProgressRound = 20;
 constexpr int kProgressReset = 2;  // a line feed and a fresh bar
@@ -65,11 +66,6 @@ int go_on(Console& con, const char* question) {
   const int answer = prompt_yes_no(con, question, 0);
   colour_pair1(con, 1);
   return answer == 1;
-}
-
-uint32_t be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 // Sends command 32 with the two bytes and waits for its answer; the answer's
@@ -278,21 +274,22 @@ int browse_key(int key, int block) {
 
 int take_event_entries(const uint8_t* payload, int n, EventLog& log, int block, int first) {
   if (block < 0 || block >= kEventTypes) return 0;
+  ByteReader in(payload, static_cast<size_t>(std::max(n, 0)));
+  in.skip(kAnswerHeader);
   int taken = 0;
-  for (int at = kAnswerHeader; at + kEntryBytes <= n; at += kEntryBytes, ++taken) {
+  for (; in.remaining() >= kEntryBytes; ++taken) {
+    const EventEntry entry{in.be32(), in.be16(), in.be16()};
     const int index = first + taken;
-    if (index >= log.per_block) continue;
-    const uint8_t* p = payload + at;
-    log.blocks[block][index] = {be32(p), static_cast<uint16_t>(p[4] << 8 | p[5]),
-                                static_cast<uint16_t>(p[6] << 8 | p[7])};
+    if (index < log.per_block) log.blocks[block][index] = entry;
   }
   return taken;
 }
 
 int take_words(const uint8_t* payload, int n, uint32_t* words, int count) {
+  ByteReader in(payload, static_cast<size_t>(std::max(n, 0)));
+  in.skip(kAnswerHeader);
   int taken = 0;
-  for (int at = kAnswerHeader; taken < count && at + kWordBytes <= n; at += kWordBytes)
-    words[taken++] = be32(payload + at);
+  while (taken < count && in.remaining() >= kWordBytes) words[taken++] = in.be32();
   return taken;
 }
 

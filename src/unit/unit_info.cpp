@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protocol/bytes.h"
+
 namespace vorn {
 
 namespace {
@@ -79,27 +81,18 @@ struct LetterType {
 };
 constexpr LetterType kJunctionLetters[] = {{'V', 6}, {'T', 4}, {'S', 3}};
 
-// Bounded big-endian reads over the page.
-class Page {
- public:
-  Page(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  uint8_t u8(size_t at) const { return at < n_ ? p_[at] : 0; }
-  uint16_t u16(size_t at) const { return static_cast<uint16_t>(u8(at) << 8 | u8(at + 1)); }
-  int16_t s16(size_t at) const { return static_cast<int16_t>(u16(at)); }
-  uint32_t u32(size_t at) const { return uint32_t{u16(at)} << 16 | u16(at + 2); }
+// The page is read through a ByteReader at the offsets of its layout. Every
+// decoder reads at rising offsets only, so the reader's zeros past its end
+// are exactly the bytes beyond the page.
+int16_t s16(ByteReader& pg, size_t at) { return static_cast<int16_t>(pg.seek(at).be16()); }
 
- private:
-  const uint8_t* p_;
-  size_t n_;
-};
-
-BoardInfo board_at(const Page& pg, size_t at) {
+BoardInfo board_at(ByteReader& pg, size_t at) {
   BoardInfo b;
-  b.code = static_cast<int8_t>(pg.u8(at));
-  b.version = pg.u8(at + 1);
-  b.revision = pg.u8(at + 2);
-  b.number = pg.u8(at + 3);
-  b.serial = pg.u32(at + 4);
+  b.code = static_cast<int8_t>(pg.seek(at).u8());
+  b.version = pg.seek(at + 1).u8();
+  b.revision = pg.seek(at + 2).u8();
+  b.number = pg.seek(at + 3).u8();
+  b.serial = pg.seek(at + 4).be32();
   return b;
 }
 
@@ -109,27 +102,28 @@ int letter_type(uint8_t letter) {
   return 0;
 }
 
-void decode_junction_box(UnitInfo& info, const Page& pg) {
+void decode_junction_box(UnitInfo& info, ByteReader& pg) {
   const size_t at = kOffJunctionBox;
   BoardInfo& slot = info.boards[kJunctionBoxSlot];
   if (info.sw_version >= kSwJunctionWords) {
-    info.jb_type = pg.s16(at);
-    info.jb_code = pg.s16(at + 2);
-    info.jb_serial = pg.u16(at + 4);
+    info.jb_type = s16(pg, at);
+    info.jb_code = s16(pg, at + 2);
+    info.jb_serial = pg.seek(at + 4).be16();
     return;
   }
   if (info.sw_version == kSwJunctionLetter) {
-    slot.code = pg.u8(at);
-    slot.version = pg.u8(at + 1);
-    slot.revision = pg.u8(at + 2);
-    info.jb_code = static_cast<int8_t>(pg.u8(at + 3));
-    info.jb_serial = pg.u16(at + 4);
-    info.jb_type = letter_type(pg.u8(at));
+    const uint8_t letter = pg.seek(at).u8();
+    slot.code = letter;
+    slot.version = pg.seek(at + 1).u8();
+    slot.revision = pg.seek(at + 2).u8();
+    info.jb_code = static_cast<int8_t>(pg.seek(at + 3).u8());
+    info.jb_serial = pg.seek(at + 4).be16();
+    info.jb_type = letter_type(letter);
     return;
   }
-  slot.version = pg.u8(at);
-  slot.revision = pg.u8(at + 1);
-  slot.serial = pg.u32(at + 2);
+  slot.version = pg.seek(at).u8();
+  slot.revision = pg.seek(at + 1).u8();
+  slot.serial = pg.seek(at + 2).be32();
   slot.code = slot.serial != 0 ? kJunctionBoxLetterT : 0;
   info.jb_serial = static_cast<int32_t>(slot.serial);
   info.jb_type = kOlderJunctionType;
@@ -146,10 +140,10 @@ int further_boards(int v) {
   return five ? 5 : 3;
 }
 
-void decode_older_analog(UnitInfo& info, const Page& pg, int& data_channel) {
-  for (int i = 0; i < 8; ++i) info.raw_analog[i] = pg.s16(kOffAnalog + 2 * i);
-  for (int i = 0; i < 4; ++i) info.raw_temp[i] = pg.s16(kOffAnalog + 16 + 2 * i);
-  data_channel = pg.u8(kOffOlderChannel);
+void decode_older_analog(UnitInfo& info, ByteReader& pg, int& data_channel) {
+  for (int i = 0; i < 8; ++i) info.raw_analog[i] = s16(pg, kOffAnalog + 2 * i);
+  for (int i = 0; i < 4; ++i) info.raw_temp[i] = s16(pg, kOffAnalog + 16 + 2 * i);
+  data_channel = pg.seek(kOffOlderChannel).u8();
   for (int i = 0; i < 7; ++i) info.volts[i] = info.raw_analog[i] * kOlderVoltScale[i] / kAdcSteps;
   info.volts[kNegativeRail] -= info.volts[kFiveVoltRail] * kRailFactor;
   std::fill(info.volts + 7, info.volts + 12, 0.0);
@@ -162,23 +156,24 @@ void decode_older_analog(UnitInfo& info, const Page& pg, int& data_channel) {
   info.temps[5] = 0;
 }
 
-void decode_newer_analog(UnitInfo& info, const Page& pg, int v, int& data_channel) {
-  for (int i = 0; i < 12; ++i) info.volts[i] = pg.s16(kOffAnalog + 2 * i) / kMilliVolt;
-  for (int i = 0; i < 6; ++i) info.temps[i] = pg.s16(kOffNewerTemps + 2 * i) / kTempUnitsPerDegree;
-  for (int i = 0; i < kErrorWords; ++i) info.error_words[i] = pg.u32(kOffErrorWords + 4 * i);
-  data_channel = pg.u8(kOffNewerChannel);
+void decode_newer_analog(UnitInfo& info, ByteReader& pg, int v, int& data_channel) {
+  for (int i = 0; i < 12; ++i) info.volts[i] = s16(pg, kOffAnalog + 2 * i) / kMilliVolt;
+  for (int i = 0; i < 6; ++i) info.temps[i] = s16(pg, kOffNewerTemps + 2 * i) / kTempUnitsPerDegree;
+  for (int i = 0; i < kErrorWords; ++i)
+    info.error_words[i] = pg.seek(kOffErrorWords + 4 * i).be32();
+  data_channel = pg.seek(kOffNewerChannel).u8();
   const int count = further_boards(v);
   for (int i = 0; i < count; ++i)
     info.boards[kFirstFurtherSlot + i] = board_at(pg, kOffFurtherBoards + kBoardRecordSize * i);
 }
 
-void decode_head(UnitInfo& info, const Page& pg) {
-  info.sw_version = pg.s16(0);
-  info.serial = static_cast<int32_t>(pg.u32(kOffSerial));
-  info.type_code = pg.u8(kOffTypeCode);
-  info.version_letter = pg.u8(kOffTypeCode + 1);
-  info.kvs_variant = pg.u8(kOffTypeCode + 2);
-  info.variant = pg.u8(kOffTypeCode + 3);
+void decode_head(UnitInfo& info, ByteReader& pg) {
+  info.sw_version = s16(pg, 0);
+  info.serial = static_cast<int32_t>(pg.seek(kOffSerial).be32());
+  info.type_code = pg.seek(kOffTypeCode).u8();
+  info.version_letter = pg.seek(kOffTypeCode + 1).u8();
+  info.kvs_variant = pg.seek(kOffTypeCode + 2).u8();
+  info.variant = pg.seek(kOffTypeCode + 3).u8();
 }
 
 }  // namespace
@@ -210,24 +205,24 @@ void clear_unit_info(UnitInfo& info) {
 }
 
 void decode_info_page(UnitInfo& info, const uint8_t* page, size_t size, int& data_channel) {
-  const Page pg(page, size);
+  ByteReader pg(page, size);
   decode_head(info, pg);
-  info.spare_byte_9 = pg.u8(10);
-  info.sw_level = pg.u8(11);
-  info.options = pg.u8(12);
-  info.spare_byte_12 = pg.u8(13);
-  info.build_date = static_cast<int32_t>(pg.u32(kOffBuildDate));
-  info.unit_status_word = pg.u32(kOffStatusWord);
-  info.unit_time = static_cast<int32_t>(pg.u32(kOffUnitTime));
-  info.run_time = static_cast<int32_t>(pg.u32(kOffRunTime));
-  info.spare_word = pg.u32(kOffSpareWord);
-  info.flag_word = info.sw_version < kSwFlagWordFrom ? 0 : pg.u32(kOffFlagWord);
+  info.spare_byte_9 = pg.seek(10).u8();
+  info.sw_level = pg.seek(11).u8();
+  info.options = pg.seek(12).u8();
+  info.spare_byte_12 = pg.seek(13).u8();
+  info.build_date = static_cast<int32_t>(pg.seek(kOffBuildDate).be32());
+  info.unit_status_word = pg.seek(kOffStatusWord).be32();
+  info.unit_time = static_cast<int32_t>(pg.seek(kOffUnitTime).be32());
+  info.run_time = static_cast<int32_t>(pg.seek(kOffRunTime).be32());
+  info.spare_word = pg.seek(kOffSpareWord).be32();
+  info.flag_word = info.sw_version < kSwFlagWordFrom ? 0 : pg.seek(kOffFlagWord).be32();
   info.boards[0] = board_at(pg, kOffBoard1);
   info.boards[1] = board_at(pg, kOffBoard2);
   decode_junction_box(info, pg);
   for (int i = 0; i < kQueriedSensorSlots; ++i) {
-    info.sensors[i].code = pg.u16(kOffSensors + kSensorRecordSize * i);
-    info.sensors[i].serial = pg.u32(kOffSensors + kSensorRecordSize * i + 2);
+    info.sensors[i].code = pg.seek(kOffSensors + kSensorRecordSize * i).be16();
+    info.sensors[i].serial = pg.seek(kOffSensors + kSensorRecordSize * i + 2).be32();
   }
   const int v = info.sw_version < kSwDevelopmentBelow ? kSwDevelopmentLayout : info.sw_version;
   if (older_voltages(v))
@@ -237,15 +232,15 @@ void decode_info_page(UnitInfo& info, const uint8_t* page, size_t size, int& dat
 }
 
 void decode_imu_page(UnitInfo& info, const uint8_t* page, size_t size) {
-  const Page pg(page, size);
+  ByteReader pg(page, size);
   decode_head(info, pg);
-  info.options = pg.u8(kImuOffOptions);
-  info.spare_byte_12 = pg.u8(kImuOffOptions + 1);
-  info.build_date = static_cast<int32_t>(pg.u32(kImuOffBuildDate));
-  info.unit_status_word = pg.u32(kImuOffStatusWord);
-  info.unit_time = static_cast<int32_t>(pg.u32(kImuOffUnitTime));
-  info.run_time = static_cast<int32_t>(pg.u32(kImuOffRunTime));
-  info.spare_word = pg.u32(kImuOffSpareWord);
+  info.options = pg.seek(kImuOffOptions).u8();
+  info.spare_byte_12 = pg.seek(kImuOffOptions + 1).u8();
+  info.build_date = static_cast<int32_t>(pg.seek(kImuOffBuildDate).be32());
+  info.unit_status_word = pg.seek(kImuOffStatusWord).be32();
+  info.unit_time = static_cast<int32_t>(pg.seek(kImuOffUnitTime).be32());
+  info.run_time = static_cast<int32_t>(pg.seek(kImuOffRunTime).be32());
+  info.spare_word = pg.seek(kImuOffSpareWord).be32();
   info.boards[0] = board_at(pg, kImuOffBoard1);
 }
 
