@@ -35,12 +35,7 @@ int main(int argc, char** argv) {
   app.program_name = argv[0];
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  int code = 0;
-  try {
-    code = vorn::program_main(app, args);
-  } catch (const vorn::ProgramExit& end) {
-    code = end.code;
-  }
+  const int code = vorn::program_run(app, args);
   if (!script.screen_path.empty() && !script_ended)
     vorn::write_screen_dump(app.con, script.screen_path);
   return code;

@@ -16,6 +16,7 @@
 #include "frame/settings.h"
 #include "link/link_state.h"
 #include "link/unit_link.h"
+#include "livedata/graph_history.h"
 #include "platform/clock.h"
 #include "protocol/exchange.h"
 #include "protocol/receiver.h"
@@ -51,15 +52,17 @@ struct App : UnitSession {
   std::string message_board = "\n";
 
   GraphColours graph;
+  GraphHistory graph_history;  // storage taken by the graph view's first use
   // The idle listener of the receiver, filled at reset.
   std::function<void(App&)> idle_poll;
   bool window_open = false;
-  bool ended = false;  // program_exit ran
+  bool ended = false;  // the orderly end ran
 };
 
-// Sets every field to its start value, binds the console to the clock and
-// front end, and makes the link and the exchange. The App must not move
-// afterwards: the exchange refers to its fields.
+// Sets every field to its start value in place (the graph history keeps its
+// size and frees its storage; the console keeps its key script), binds the
+// console to the clock and front end, and makes the link and the exchange.
+// The App must not move afterwards: the exchange refers to its fields.
 void app_reset(App& app, Clock& clock, Frontend& frontend);
 
 // 1 when access_level holds the right bit; otherwise "Wrong authorization
@@ -75,7 +78,13 @@ void show_welcome_lines(App& app);
 int program_exit(App& app);
 
 // The start-up sequence; answers after the main loop ended (exit code).
+// An end before that leaves as ProgramExit.
 int program_main(App& app, const std::vector<std::string>& args);
+
+// The whole run: program_main, and on every way out (ProgramExit included,
+// a spent key script too) the unit's output on and the link closed, once.
+// Answers the exit code.
+int program_run(App& app, const std::vector<std::string>& args);
 
 // The file that holds the -E access codes.
 std::string access_codes_path();

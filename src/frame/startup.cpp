@@ -11,7 +11,6 @@
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
 #include "frame/unit_dirs.h"
-#include "platform/serial_port.h"
 #include "platform/udp_socket.h"
 #include "session/paths.h"
 
@@ -31,7 +30,6 @@ constexpr int kWelcomeRow = 2;
 constexpr int kFullScreenModeBit = 256;
 constexpr uint32_t kWhiteGraphFg = 0x00007F;
 constexpr uint32_t kWhiteGraphBg = 0xF0F0F0;
-constexpr int kPowerSupplySlot = 1;  // serial slot of the laboratory power supply
 
 constexpr const char* kUsageLines[] = {
     "-Ddir MRU files and units directory: ex -DC:\\rov\\MRU    ",
@@ -245,23 +243,59 @@ void contact_at_start(App& app) {
   if (contact_unit(app, kContactNormal) == kContactMade) startup_fetch_config(app);
 }
 
+// App's own records back to their start values (app.h), one by one in place:
+// App is too big to be built whole as a temporary. The exchange and the link
+// are gone by now; the console is reset by its own layer.
+void reset_records(App& app) {
+  app.settings = Settings{};
+  app.access_codes = AccessCodes{};
+  app.program_name = "vorn";
+  app.option_words.clear();
+  app.link_state = kLinkNoContact;
+  app.data_channel = 0;
+  app.command_pause = kCommandPauseSerialMs;
+  app.start_time = 0;
+  app.message_board = "\n";
+  app.info = UnitInfo{};
+  app.panel = PanelState{};
+  app.config = UnitConfig{};
+  app.config_copy = UnitConfig{};
+  app.config_state = ConfigState{};
+  app.rx = RxState{};
+  app.graph = GraphColours{};
+  app.graph_history.reset();
+  app.contact = ContactState{};
+  app.unit_files = UnitFiles{};
+  app.transfer = TransferState{};
+  app.panel_update = nullptr;
+  app.idle_poll = nullptr;
+  app.window_open = false;
+  app.ended = false;
+}
+
+// The unit's output back on and the link and the power supply port closed,
+// once per run, whichever way the run ends.
+void close_unit_link(App& app) {
+  if (app.ended) return;
+  app.ended = true;
+  set_unit_output(*app.proto, 1);
+  link_close(*app.link);
+  app.link->supply->close();
+}
+
 }  // namespace
 
 std::string access_codes_path() { return site_path(kAccessCodesPath); }
 
 void app_reset(App& app, Clock& clock, Frontend& frontend) {
-  KeyScript* script = app.con.script;
-  std::function<void()> on_end = app.con.on_script_end;
   app.proto.reset();
   app.link.reset();
-  app = App{};
+  reset_records(app);
   app.clock = &clock;
   app.options = &app.settings;
   console_reset(app.con);
   app.con.clock = &clock;
   app.con.frontend = &frontend;
-  app.con.script = script;
-  app.con.on_script_end = on_end;
   app.link = std::make_unique<UnitLink>(clock);
   app.link->pause_hook = [&app](int ms) { pause_ms(app.con, ms); };
   app.proto = std::make_unique<ProtocolContext>(
@@ -291,10 +325,7 @@ void show_welcome(App& app, int row) {
 }
 
 int program_exit(App& app) {
-  app.ended = true;
-  set_unit_output(*app.proto, 1);
-  link_close(*app.link);
-  serial_close(app.link->serial, kPowerSupplySlot);
+  close_unit_link(app);
   console_layout(app.con);
   console_print_at(app.con, 1, kGoodbyeRow, "\n - VORN says Good Bye ;}\n");
   pause_ms(app.con, kGoodbyePauseMs);
@@ -325,6 +356,17 @@ int program_main(App& app, const std::vector<std::string>& args) {
   console_layout(app.con);
   main_loop(app);
   return program_exit(app);
+}
+
+int program_run(App& app, const std::vector<std::string>& args) {
+  int code = 0;
+  try {
+    code = program_main(app, args);
+  } catch (const ProgramExit& end) {
+    code = end.code;
+  }
+  close_unit_link(app);
+  return code;
 }
 
 }  // namespace vorn

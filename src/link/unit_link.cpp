@@ -7,6 +7,10 @@ namespace vorn {
 
 // Serial --------------------------------------------------------------------
 
+int SerialChannel::open(int baud_hundreds, int parity, int port) {
+  return serial_open(link_.serial, baud_hundreds, parity, link_.serial_slot, port);
+}
+
 int SerialChannel::available() { return serial_available(link_.serial, link_.serial_slot); }
 
 int SerialChannel::pending() { return serial_pending(link_.serial, link_.serial_slot); }
@@ -154,7 +158,7 @@ int link_open(UnitLink& link, int baud_hundreds, int parity, int port) {
     return 1;
   }
   link.channel = &link.serial_channel;
-  if (!serial_open(link.serial, baud_hundreds, parity, link.serial_slot, port)) return 0;
+  if (!link.serial_channel.open(baud_hundreds, parity, port)) return 0;
   return rate_taken(link, baud_hundreds * 100) ? 1 : 0;
 }
 

@@ -5,9 +5,10 @@
 // and the simulator.
 //
 // UnitLink is the program-wide record of the link: the serial layer with its
-// three slots (slots 1 and 2 are used directly by the power supply and the
-// scanner), the UDP layer with its endpoints, the UDP byte stream state and
-// the channel in use. It owns its sockets and devices; dropping it closes them.
+// three slots (slots 1 and 2, of the power supply and the scanner, are byte
+// channels of their own: `supply` and `scanner`), the UDP layer with its
+// endpoints, the UDP byte stream state and the channel in use. It owns its
+// sockets and devices; dropping it closes them.
 //
 // Waiting: every wait of this layer and of the protocol above goes through
 // pause_ms(UnitLink&, ms). It calls pause_hook when one is set (the program
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/byte_channel.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/udp_socket.h"
@@ -41,17 +43,10 @@ constexpr int kSerialReadWaitPolls = 1000;
 constexpr int kUdpSkipLimit = 1000;
 constexpr int kUdpPurgeLimit = 4096;
 
-// What a byte channel to the unit offers.
-class LinkChannel {
+// What a byte channel to the unit offers beyond any byte channel.
+class LinkChannel : public ByteChannel {
  public:
-  virtual ~LinkChannel() = default;
-  virtual int available() = 0;  // bytes ready; may take new input from the device
-  virtual int pending() = 0;    // backlog, without touching the device where possible
-  virtual int read_byte() = 0;  // next byte, or -1 (0 on UDP) when there is none
-  virtual int write_byte(int byte) = 0;
-  virtual int write(const uint8_t* data, int length) = 0;
-  virtual void purge() = 0;
-  virtual void close() = 0;
+  virtual int pending() = 0;  // backlog, without touching the device where possible
   virtual void set_gather_mode(int mode) = 0;
   // Descriptors that become readable when input arrives, at most capacity;
   // 0 for channels without any (input then shows only after a pause).
@@ -66,6 +61,7 @@ class LinkChannel {
 class SerialChannel final : public LinkChannel {
  public:
   explicit SerialChannel(UnitLink& link) : link_(link) {}
+  int open(int baud_hundreds, int parity, int port) override;
   int available() override;
   int pending() override;
   int read_byte() override;
@@ -125,6 +121,11 @@ struct UnitLink {
   SerialChannel serial_channel{*this};
   UdpChannel udp_channel{*this};
   LinkChannel* channel = &serial_channel;
+  // Serial slots 1 and 2; a test points either at a memory end instead.
+  SerialSlotChannel supply_serial{serial, kSupplySlot};
+  SerialSlotChannel scanner_serial{serial, kScannerSlot};
+  ByteChannel* supply = &supply_serial;
+  ByteChannel* scanner = &scanner_serial;
 };
 
 // Sleeps ms milliseconds through the pause hook or the clock; negative answers 0.

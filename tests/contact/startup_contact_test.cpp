@@ -64,5 +64,28 @@ TEST_F(StartupContact, SilentUnitLeavesTheChoiceToTheOperator) {
   }
 }
 
+// Quitting from the menu and a key script running out both end in order:
+// the unit's output is on again and the link is closed.
+TEST_F(StartupContact, EveryEndSwitchesOutputOnAndClosesTheLink) {
+  const int port = udp_unit(sample("current.unit"));
+  struct EndCase {
+    const char* keys;
+    const char* how;
+  };
+  // The wait keeps the polls of the start-up quiet; the script runs out at
+  // the menu.
+  const EndCase cases[] = {{"Q\n", "quit"}, {"<wait 60000>\n", "spent key script"}};
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    app_reset(app(), clock_, frontend_);
+    app().con.on_script_end = [] { throw ProgramExit{0}; };
+    keys(c.keys);
+    EXPECT_EQ(program_run(app(), args_for(port)), 0);
+    EXPECT_EQ(app().link_state, 0);  // the contact switched the output off
+    EXPECT_TRUE(server_.unit(0).output_on());
+    EXPECT_LT(app().link->udp.endpoints[kUdpLinkEndpoint].socket, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::contact_test

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "app_fixture.h"
 
@@ -103,6 +104,45 @@ TEST_F(Startup, BadBaudOptionAndUsageScreen) {
   EXPECT_EQ(run({"-b50", "-V"}), 100);
   EXPECT_TRUE(screen_has("Bad option  '-V'"));
   EXPECT_TRUE(screen_has("-zn   log file extention n=t cds   n=c  tsa"));
+}
+
+// A used App reset again holds what a new one holds; the console keeps its
+// key script, and the graph history gives its storage back but keeps the
+// size a test set.
+TEST_F(Startup, ResetGivesAUsedAppItsStartValues) {
+  const auto fresh = std::make_unique<App>();
+  keys("Q\n");
+  App& a = app();
+  a.settings.com_port = 4;
+  a.program_name = "other";
+  a.option_words = {"-V"};
+  a.link_state = 3;
+  a.data_channel = 9;
+  a.command_pause = kCommandPauseUdpMs;
+  a.start_time = 7;
+  a.message_board = "board";
+  a.info.serial = 5;
+  a.window_open = true;
+  a.ended = true;
+  a.graph_history.set_capacity(4, 10);
+  ASSERT_TRUE(a.graph_history.ensure());
+
+  app_reset(a, clock_, frontend_);
+  EXPECT_EQ(a.settings.com_port, fresh->settings.com_port);
+  EXPECT_EQ(a.program_name, fresh->program_name);
+  EXPECT_TRUE(a.option_words.empty());
+  EXPECT_EQ(a.link_state, fresh->link_state);
+  EXPECT_EQ(a.data_channel, fresh->data_channel);
+  EXPECT_EQ(a.command_pause, fresh->command_pause);
+  EXPECT_EQ(a.start_time, fresh->start_time);
+  EXPECT_EQ(a.message_board, fresh->message_board);
+  EXPECT_EQ(a.info.serial, fresh->info.serial);
+  EXPECT_FALSE(a.window_open);
+  EXPECT_FALSE(a.ended);
+  EXPECT_EQ(a.con.script, &script_);
+  EXPECT_FALSE(a.graph_history.allocated());
+  EXPECT_EQ(a.graph_history.variables(), 4);
+  EXPECT_EQ(a.graph_history.samples(), 10);
 }
 
 }  // namespace
