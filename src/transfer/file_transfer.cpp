@@ -179,8 +179,7 @@ int send_file_to_unit(UnitSession& session, const std::string& path, const std::
   CommandFrame open = file_open_write(unit_name);
   if (file_request(session, open, kOpenWaitS) != 0) return fail(session, kCopyError);
 
-  PollLimitRestore restore(session.rx);
-  session.rx.poll_limit = kLinkPollLimit;
+  ScopedPollLimit link_limit(session.rx, kLinkPollLimit);
   Progress progress(session, file_size(path));
   session.transfer.sent_bytes = 0;
   std::vector<uint8_t> sent;  // what the unit's file must hold

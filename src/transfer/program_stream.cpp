@@ -43,12 +43,11 @@ AckResult await_block_ack(UnitSession& session) {
   RxFrame item{};
   for (int wait = 0; wait < kAckWaits; ++wait) {
     if (!await_first_byte(session, kAckFirstByteMs)) continue;
-    for (int i = 0; i < kAckItems; ++i) {
-      const int result = rx_receive(session.rx, *session.link, item);
-      if (result == kRxTimeout) break;
-      if (result != kRxBinary || !is_file_ack(item)) continue;
+    const auto file_ack = [](int result, const RxFrame& f) {
+      return result == kRxBinary && is_file_ack(f);
+    };
+    if (await_item(*session.proto, file_ack, kAckItems, item) == kRxBinary)
       return payload_byte(item, 0) == 0 ? AckResult::kDone : AckResult::kRefused;
-    }
     if (link_available(*session.link) != 0) return AckResult::kBad;
   }
   return AckResult::kTimeout;
@@ -133,14 +132,13 @@ int send_program_udp(UnitSession& session, int big_blocks) {
     set_unit_output(*session.proto, 1);
     return kTransferFailed;
   }
-  PollLimitRestore restore(session.rx);
   console_print(session.con, "\n - open file  Mru:%s", kProgramUnitName);
   CommandFrame open = file_open_write(kProgramUnitName);
   if (file_request_quick(session, open, kOpenWaitS) != 0) {
     console_print(session.con, "\n no ack from MRU");
     return stream_failure(session);
   }
-  session.rx.poll_limit = kStreamPollLimit;
+  ScopedPollLimit stream_limit(session.rx, kStreamPollLimit);
   set_unit_output(*session.proto, 0);
   pause_ms(*session.link, kDebugOffPauseMs);
   const int64_t size = file_size(path);
@@ -155,7 +153,6 @@ int send_program_udp(UnitSession& session, int big_blocks) {
 int send_program_stepwise(UnitSession& session, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return kStepwiseCannotOpen;
-  PollLimitRestore restore(session.rx);
   int state = 1;
   console_print(session.con, "\nstate %d", state);
   const auto failed = [&] {
@@ -168,7 +165,7 @@ int send_program_stepwise(UnitSession& session, const std::string& path) {
   CommandFrame open = file_open_write(kProgramUnitName);
   if (file_request(session, open, kStepWaitS) != 0) return failed();
   console_print(session.con, "\nstate %d", ++state);
-  session.rx.poll_limit = kStepPollLimit;
+  ScopedPollLimit step_limit(session.rx, kStepPollLimit);
   uint8_t block[kStepwiseBlockBytes];
   for (;;) {
     in.read(reinterpret_cast<char*>(block), kStepwiseBlockBytes);

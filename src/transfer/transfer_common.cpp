@@ -13,8 +13,10 @@ int file_request(UnitSession& session, CommandFrame& frame, int wait_s) {
   RxFrame answer{};
   int result = exchange_frame(*session.proto, frame, wait_s, answer);
   const int again = -std::max(std::abs(wait_s), 1);  // receive only, same first-byte wait
-  for (int i = 0; i < kUnaskedItemsPassed && result == 2; ++i)
+  for (int i = 0; i < kUnaskedItemsPassed && result == 2; ++i) {
+    pass_unasked(*session.proto, kRxBinary, answer);
     result = exchange_frame(*session.proto, frame, again, answer);
+  }
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/answer_wait.h"
 #include "protocol/exchange.h"
 #include "protocol/file_store_codec.h"
 #include "protocol/receiver.h"
@@ -19,19 +20,6 @@ struct UnitSession;
 constexpr int kProgressMarks = 50;      // marks over the 51-dash line
 constexpr int kUnaskedItemsPassed = 2;  // status messages looked past per answer
 constexpr const char* kProgramUnitName = "run1.bex";
-
-// Puts the receiver's poll limit back to its default when the transfer ends,
-// whatever way it ends.
-class PollLimitRestore {
- public:
-  explicit PollLimitRestore(RxState& rx) : rx_(rx) {}
-  ~PollLimitRestore() { rx_.poll_limit = kPollLimitDefault; }
-  PollLimitRestore(const PollLimitRestore&) = delete;
-  PollLimitRestore& operator=(const PollLimitRestore&) = delete;
-
- private:
-  RxState& rx_;
-};
 
 // exchange_frame, then up to kUnaskedItemsPassed further items while what
 // came was another frame (a status message ahead of the acknowledgement).
