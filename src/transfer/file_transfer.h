@@ -35,10 +35,10 @@ constexpr int kTransferFailed = -1;
 constexpr int kStepwiseCannotOpen = -2;
 constexpr int kStepwiseFailed = -3;
 
-constexpr int kLinkBlockBytes = 192;      // data per 27/26 block
-constexpr int kStepwiseBlockBytes = 224;  // data per 27/6 block
-constexpr int kDatagramBigBlock = 1024;   // program stream, big blocks
-constexpr int kDatagramSmallBlock = 224;  // program stream, small blocks
+constexpr int kLinkBlockBytes = 192;                    // data per 27/26 block
+constexpr int kStepwiseBlockBytes = 224;                // data per 27/6 block
+constexpr int kDatagramBigBlock = 1024;                 // program stream, big blocks
+constexpr int kDatagramSmallBlock = 224;                // program stream, small blocks
 constexpr int kDatagramDataMax = kFileDatagramDataMax;  // largest data part of a datagram
 
 // 1 when the file's first line begins with the configuration file magic.
