@@ -472,6 +472,13 @@ void panel_attach(UnitSession& session) {
   session.proto->on_unasked_frame = [&session](const char*, int code) {
     panel_update(session, 0, code);
   };
+  // A status or event message met while a command waits for its answer
+  // updates the unit record now and the panel at the next redraw, so a
+  // command's output is never drawn over.
+  session.proto->on_unasked_item = [&session](int result, const RxFrame& item) {
+    if (result != kRxBinary) return;
+    session.panel.flags |= describe_frame(*session.proto, item);
+  };
 }
 
 }  // namespace vorn

@@ -97,9 +97,15 @@ TEST_P(LinkTransfer, StatusMessagesAheadOfAcknowledgementsArePassed) {
   connect(GetParam());
   store().faults.status_before_ack = true;
   const std::string data = make_file("status.bin", 400);
+  app().info.unit_status_word = 0;
+  app().panel.flags = 0;
   ASSERT_EQ(send_file_to_unit(app(), "status.bin", "status.bin"), kTransferDone);
   EXPECT_EQ(unit_copy("status.bin"), data);
   EXPECT_EQ(store().counters().blocks, 3);  // no block went twice
+  // The messages went to the panel's listener: the unit record holds the
+  // status word they carried, and the status line waits for the next redraw.
+  EXPECT_EQ(app().info.unit_status_word, unit().description().status_word);
+  EXPECT_TRUE(app().panel.flags & kPanelStatusLine);
 }
 
 TEST_P(LinkTransfer, RefusedBlockFailsAndSwitchesOutputOn) {
