@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/frontend.h"
 #include "console/key_script.h"
+#include "lib/session_stack.h"
 #include "link/memory_link.h"
 #include "platform/clock.h"
 #include "sim/description.h"
@@ -88,6 +89,7 @@ class ScratchDir : public ::testing::Test {
 class UnitOnMemory {
  public:
   explicit UnitOnMemory(sim::UnitDescription d) : port(pipe.unit()), unit(std::move(d), clock) {
+    stack.session.command_pause = kCommandPauseUdpMs;  // the in-memory link answers at once
     link_attach(link, pipe.tool());
     unit.attach(port);
     pipe.unit().on_receive = [this](MemoryEnd&) { unit.poll(); };
@@ -95,9 +97,6 @@ class UnitOnMemory {
       clock.sleep_ms(ms);
       unit.poll();
     };
-    console_reset(con);
-    con.frontend = &frontend;
-    con.clock = &clock;
     con.on_script_end = [] { throw ScriptSpent{}; };
   }
 
@@ -119,16 +118,12 @@ class UnitOnMemory {
   MemoryPipe pipe;
   sim::MemoryPort port;
   sim::SimUnit unit;
-  UnitLink link{clock};
-  RxState rx;
-  int verbose = 0;
-  int command_pause = 50;
-  uint32_t status_word = 0;
-  int unit_mode = kUnitModeUnknown;
-  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
-  ConfigState config_state;
-  Console con;
-  NullFrontend frontend;
+  vorn::testing::SessionStack stack{clock};
+  UnitLink& link = *stack.session.link;
+  RxState& rx = stack.session.rx;
+  ProtocolContext& ctx = *stack.session.proto;
+  ConfigState& config_state = stack.session.config_state;
+  Console& con = stack.session.con;
   KeyScript script;
 };
 

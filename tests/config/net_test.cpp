@@ -35,24 +35,17 @@ class NetFetch : public ScratchDir {
       clock.sleep_ms(ms);
       server.step(0);
     };
-    console_reset(con);
-    con.frontend = &frontend;
-    con.clock = &clock;
+    stack.session.command_pause = kCommandPauseUdpMs;
   }
   ConfigLink io() { return ConfigLink{ctx, con, false, 24517, config_state}; }
 
   ClockType clock;
   sim::Server server{clock};
-  UnitLink link{clock};
-  RxState rx;
-  int verbose = 0;
-  int command_pause = 50;
-  uint32_t status_word = 0;
-  int unit_mode = kUnitModeUnknown;
-  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
-  ConfigState config_state;
-  Console con;
-  NullFrontend frontend;
+  vorn::testing::SessionStack stack{clock};
+  UnitLink& link = *stack.session.link;
+  ProtocolContext& ctx = *stack.session.proto;
+  ConfigState& config_state = stack.session.config_state;
+  Console& con = stack.session.con;
 };
 
 using UdpFetch = NetFetch<VirtualClock>;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "lib/session_stack.h"
 #include "link/memory_link.h"
 #include "protocol/answer_wait.h"
 #include "protocol/exchange.h"
@@ -56,14 +57,12 @@ class Exchange : public ::testing::Test {
   }
 
   VirtualClock clock;
-  UnitLink link{clock};
+  vorn::testing::SessionStack stack{clock};  // a serial link's command pause, 200 ms
+  UnitSession& session = stack.session;
+  UnitLink& link = *session.link;
   MemoryPipe pipe;
-  RxState rx;
-  int verbose = 0;
-  int command_pause = 200;
-  uint32_t status_word = 0;
-  int unit_mode = kUnitModeUnknown;
-  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  RxState& rx = session.rx;
+  ProtocolContext& ctx = *session.proto;
   RxFrame answer{};
 };
 
@@ -163,13 +162,12 @@ TEST_F(Exchange, SentenceChecksumAndLineEnd) {
 }
 
 TEST_F(Exchange, SentenceIsEchoedOnTheConsole) {
-  Console con;
-  console_reset(con);
-  ProtocolContext echo{link, rx, {&con, verbose, command_pause, status_word, unit_mode}};
-  send_sentence(echo, "$PQDV,90,%s");
+  vorn::testing::SessionStack echo{clock, true};
+  link_attach(*echo.session.link, pipe.tool());
+  send_sentence(*echo.session.proto, "$PQDV,90,%s");
   bool found = false;
   for (int row = 1; row <= 40; ++row)
-    found |= console_row_text(con, row).find(" -> $PQDV,90,%s*") != std::string::npos;
+    found |= console_row_text(echo.session.con, row).find(" -> $PQDV,90,%s*") != std::string::npos;
   EXPECT_TRUE(found) << "the sentence is printed as text, never as a format";
 }
 
@@ -205,7 +203,7 @@ TEST_F(Exchange, UnitOutputOffAndOn) {
   EXPECT_EQ(clock.monotonic_ms(), 200);
   EXPECT_EQ(pipe.tool().available(), 0) << "input purged";
 
-  command_pause = 50;
+  session.command_pause = 50;
   EXPECT_EQ(set_unit_output(ctx, 1), 1);
   EXPECT_EQ(sent(), (Bytes{'C', 5, 2, 0, 0, 0, 2, 0x04}));
   EXPECT_EQ(clock.monotonic_ms(), 250);
@@ -341,7 +339,7 @@ TEST_F(Exchange, DescribeFrameTable) {
   };
   for (const DescribeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    verbose = c.verbose;
+    stack.options.verbose = c.verbose;
     EXPECT_EQ(describe_frame(ctx, frame_of(c.frame)), c.code);
     EXPECT_EQ(std::string(ctx.frame_text), c.text);
   }
@@ -364,8 +362,9 @@ TEST_F(Exchange, StatusMessageSetsStatusWordAndMode) {
                      uint8_t(c.word)};
     EXPECT_EQ(describe_frame(ctx, frame_of(b)), kDescribeStatus);
     EXPECT_STREQ(ctx.frame_text, "MRU Status message");
-    EXPECT_EQ(status_word, c.word);
-    EXPECT_EQ(unit_mode, c.mode) << std::hex << c.word;  // no mode bit keeps the last mode
+    EXPECT_EQ(session.info.unit_status_word, c.word);
+    EXPECT_EQ(session.info.unit_mode, c.mode)
+        << std::hex << c.word;  // no mode bit keeps the last mode
   }
 }
 
@@ -390,7 +389,7 @@ TEST_F(Exchange, IdleListenerHandsUnaskedFramesToTheHook) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], std::make_pair(std::string("MRU Status message"), kDescribeStatus));
   EXPECT_EQ(shown[1], std::make_pair(std::string("MRU Event 2"), kDescribeMessage));
-  EXPECT_EQ(unit_mode, 2);
+  EXPECT_EQ(session.info.unit_mode, 2);
 }
 
 TEST_F(Exchange, IdleListenerDropsAPartialItemAfterASecondOfSilence) {

@@ -146,8 +146,8 @@ TEST(SimStatus, UnaskedStatusMessagesAtTheInterval) {
     EXPECT_EQ(it.frame[3], 0);
     EXPECT_EQ(describe_frame(b.ctx, it.frame), kDescribeStatus);
   }
-  EXPECT_EQ(b.status_word, d.status_word);  // describe_frame took the word
-  EXPECT_EQ(b.unit_mode, 0);
+  EXPECT_EQ(b.stack.session.info.unit_status_word, d.status_word);  // describe_frame took the word
+  EXPECT_EQ(b.stack.session.info.unit_mode, 0);
 }
 
 TEST(SimService, OrdersOfCommand39) {

@@ -26,6 +26,7 @@ class ToolSide {
       clock.sleep_ms(ms);
       server.step(0);
     };
+    stack.session.command_pause = kCommandPauseUdpMs;
   }
   void udp_to(const char* address, int port) {
     link.udp.system_port = true;
@@ -50,13 +51,10 @@ class ToolSide {
 
   SystemClock clock;
   Server server{clock};
-  UnitLink link{clock};
-  RxState rx;
-  int verbose = 0;
-  int command_pause = 50;
-  uint32_t status_word = 0;
-  int unit_mode = kUnitModeUnknown;
-  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  vorn::testing::SessionStack stack{clock};
+  UnitLink& link = *stack.session.link;
+  RxState& rx = stack.session.rx;
+  ProtocolContext& ctx = *stack.session.proto;
   RxFrame answer{};
 };
 

@@ -90,11 +90,10 @@ TEST(SimProgram, ServesAUnitAndStopsOnSigterm) {
   const int port = std::stoi(udp.substr(udp.rfind(':') + 1));
 
   SystemClock clock;
-  UnitLink link(clock);
-  RxState rx;
-  int verbose = 0, command_pause = 50, unit_mode = kUnitModeUnknown;
-  uint32_t status_word = 0;
-  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  vorn::testing::SessionStack stack{clock};
+  stack.session.command_pause = kCommandPauseUdpMs;
+  UnitLink& link = *stack.session.link;
+  ProtocolContext& ctx = *stack.session.proto;
   link.udp.system_port = true;
   link_open(link, 0, 0, kUdpLinkPortSwitch);
   ASSERT_GT(udp_open(link.udp, kUdpLinkEndpoint, "127.0.0.1", port, 1), 0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/session_stack.h"
 #include "link/memory_link.h"
 #include "protocol/exchange.h"
 #include "sim/description.h"
@@ -44,6 +45,7 @@ struct Item {
 class UnitBench {
  public:
   explicit UnitBench(UnitDescription d) : port(pipe.unit()), unit(std::move(d), clock) {
+    stack.session.command_pause = kCommandPauseUdpMs;  // the in-memory link answers at once
     link_attach(link, pipe.tool());
     unit.attach(port);
     pipe.unit().on_receive = [this](MemoryEnd&) { unit.poll(); };
@@ -83,13 +85,10 @@ class UnitBench {
   MemoryPipe pipe;
   MemoryPort port;
   SimUnit unit;
-  UnitLink link{clock};
-  RxState rx;
-  int verbose = 0;
-  int command_pause = 50;
-  uint32_t status_word = 0;
-  int unit_mode = kUnitModeUnknown;
-  ProtocolContext ctx{link, rx, {nullptr, verbose, command_pause, status_word, unit_mode}};
+  vorn::testing::SessionStack stack{clock};
+  UnitLink& link = *stack.session.link;
+  RxState& rx = stack.session.rx;
+  ProtocolContext& ctx = *stack.session.proto;
   RxFrame answer{};
 };
 
