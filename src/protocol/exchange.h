@@ -6,15 +6,16 @@
 // ProtocolContext is the program-wide record of this layer. It refers to the
 // link and the receiver state, holds last_answer and frame_text, and reaches
 // the few values it shares with the rest of the program through
-// ProtocolBindings, which the program frame binds to the options, the
+// ProtocolBindings, which the unit session binds to its options, its
 // program-wide values and the unit record:
 //
-//   ProtocolContext ctx{link, rx, {&console, settings.verbose, command_pause,
+//   ProtocolContext ctx{link, rx, {&console, options.verbose, command_pause,
 //                                  info.unit_status_word, info.unit_mode}};
 //   ctx.on_unasked_frame = [&](const char* text, int code) { ... panel ... };
 //   while (!key_poll(console)) rx_idle_poll(ctx);
 //
-// Tests bind plain ints and leave the console null (no echo).
+// Tests make the same binding through their session stack; a null console
+// echoes nothing.
 //
 // Invariants: a frame is only sent with a payload length of 1..249; payload
 // bytes past an answer's length read as 0; every text written to frame_text
