@@ -105,7 +105,7 @@ int write_config_file(App& app) {
       colour_pair1(app.con, 1);
       return 1;
     }
-    console_print(app.con, "could not copy file");
+    console_print(app.con, "\ncould not copy file");
   }
 }
 

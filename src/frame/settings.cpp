@@ -165,9 +165,12 @@ OptionAction opt_access(OptionContext& c) {
   return OptionAction::None;
 }
 
+// A UDP port is a 16-bit number; a value outside 0..65535 keeps the port.
+constexpr int kUdpPortMax = 65535;
+
 OptionAction opt_udp(OptionContext& c) {
   int n = 0;
-  if (read_number(c.value, n)) {
+  if (read_number(c.value, n) && n >= 0 && n <= kUdpPortMax) {
     if (n == 9)
       c.s.udp_system_port = 1;
     else

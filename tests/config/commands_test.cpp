@@ -123,6 +123,7 @@ TEST_F(ConfigCommands, WritesTheConfigurationUnderANameAsked) {
   run('W');
   EXPECT_TRUE(screen_has("Writing configuration for MRU 24517 to file"));
   EXPECT_TRUE(screen_has("could not copy file"));
+  EXPECT_FALSE(screen_has(".cfucould not copy file")) << "the error starts its own line";
   EXPECT_TRUE(screen_has(" - file 'saved.cfu' written"));
   EXPECT_EQ(slurp("saved.cfu"), "T051008\r\nANNOTATION copied\r\n");
   keys("<Esc>\n");

@@ -44,6 +44,15 @@ TEST(Options, LetterTable) {
          EXPECT_EQ(s.udp_system_port, 0);
        }},
       {{"-U7551"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.udp_port, 7551); }},
+      {{"-U65535"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.udp_port, 65535); }},
+      // A port beyond 16 bits keeps the port instead of wrapping (70000 was 4464).
+      {{"-U70000"},
+       OptionAction::None,
+       [](const Settings& s) {
+         EXPECT_EQ(s.udp_port, 7550);
+         EXPECT_EQ(s.com_port, 0);
+       }},
+      {{"-U-5"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.udp_port, 7550); }},
       {{"-U9"},
        OptionAction::None,
        [](const Settings& s) {
