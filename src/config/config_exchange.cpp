@@ -34,6 +34,9 @@ constexpr int kDrainMax = 65536;
 constexpr int kImageAnswerMin = 2 + static_cast<int>(kConfigImageSize);
 constexpr int kBlockAnswerMin = 2;  // the answer code and the block number
 constexpr int kAnswerData = 4;      // where data begin in a received answer
+// A local file that opened but could not be written whole (a full disk): the
+// old file stays as it was.
+constexpr const char* kWriteFailed = "\n - could not write ";
 
 struct Names {
   std::string unit;
@@ -70,11 +73,13 @@ int fail_end(ConfigLink& io, int kind, const std::string& unit_name) {
 // Writes a text file beside its final name and renames it into place.
 int write_local_text(ConfigLink& io, const std::string& path, const std::string& text) {
   ReplaceFile local(path);
-  if (local.is_open()) {
-    local.write_text(text);
-    if (local.commit()) return kFetchDone;
+  if (!local.is_open()) {
+    say(io.con, "\n - could not open ", path);
+    return kFetchFailed;
   }
-  say(io.con, "\n - could not open ", path);
+  local.write_text(text);
+  if (local.commit()) return kFetchDone;
+  say(io.con, kWriteFailed, path);
   return kFetchFailed;
 }
 
@@ -135,7 +140,7 @@ int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
     return fail_end(io, kind, names.unit);
   }
   if (local.commit()) return kFetchDone;
-  say(io.con, "\n - could not open ", names.local);
+  say(io.con, kWriteFailed, names.local);
   return kFetchFailed;
 }
 

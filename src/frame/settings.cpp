@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/file_helpers.h"
 #include "session/paths.h"
 
 namespace vorn {
@@ -29,15 +30,19 @@ constexpr int kMaxPowerSupplyPort = 15;
 constexpr int kMaxComPort = 39;
 constexpr int kMaxAuxAddress = 19;
 
+// The access file holds two codes and a few comments; reading stops here,
+// whatever else the file holds.
+constexpr int kAccessLinesMax = 256;
+
 const char* const kAltUnitAddress = "192.168.1.19";
 
-// The first line of a file, at most kSettingsLineCap characters; empty when
-// the file cannot be read.
+// The first line of a file, at most kSettingsLineCap characters (the rest is
+// never read); false when the file cannot be read.
 bool read_first_line(const std::string& path, std::string& line) {
   std::ifstream in(site_path(path), std::ios::binary);
   if (!in) return false;
-  std::getline(in, line);
-  if (line.size() > kSettingsLineCap) line.resize(kSettingsLineCap);
+  read_text_line(in, line, kSettingsLineCap);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
   return true;
 }
 
@@ -93,11 +98,18 @@ std::string shown_option_word(const std::string& word) {
   return access_word ? word.substr(0, 2) + "****" : word;
 }
 
+// A line longer than kSettingsLineCap is no "service" or "production" line:
+// its pieces are passed over, and the file is read no further than
+// kAccessLinesMax pieces.
 AccessCodes load_access_codes(const std::string& path) {
   AccessCodes codes;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::string line;
-  while (std::getline(in, line)) {
+  bool continued = false;  // the piece read is the rest of a longer line
+  for (int n = 0; n < kAccessLinesMax && read_text_line(in, line, kSettingsLineCap); ++n) {
+    const bool skip = continued;
+    continued = line_cut(in, line);
+    if (skip || continued) continue;
     std::istringstream words(line);
     std::string key;
     long value = -1;

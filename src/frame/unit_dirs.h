@@ -5,10 +5,11 @@
 // configuration report, and the product-record log line of a checkout.
 //
 // Kept true: every copy is independent (a missing file only leaves out its
-// " ok" and its count) and keeps its source's modification time; a file is
-// rewritten through a temporary file beside it that is renamed into place,
-// so a failure leaves the old file whole; the text files written here end
-// their lines in CR LF.
+// " ok" and its count, a copy that could not be written says so and is not
+// counted) and keeps its source's modification time; every file is written
+// through a temporary file beside it that is renamed into place, so a
+// failure leaves the old file whole; lines are read with a length limit;
+// the text files written here end their lines in CR LF.
 #pragma once
 
 #include <string>

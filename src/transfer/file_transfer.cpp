@@ -11,6 +11,7 @@
 
 #include "config/cfu_reader.h"
 #include "config/config_exchange.h"
+#include "console/file_helpers.h"
 #include "console/prompts.h"
 #include "session/unit_session.h"
 #include "transfer/transfer_common.h"
@@ -140,10 +141,11 @@ bool foreign_local_copy(UnitSession& session, const std::string& path) {
 
 }  // namespace
 
+// Only the start of the first line is read: the magic word.
 int is_cfu_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string first;
-  if (!in || !std::getline(in, first)) return 0;
+  if (!in || !read_text_line(in, first, kCfuLineChars)) return 0;
   return first.rfind(kCfuMagic, 0) == 0 ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "console/file_helpers.h"
 #include "console/prompts.h"
 #include "session/unit_session.h"
 #include "transfer/file_transfer.h"
@@ -19,7 +20,10 @@ namespace {
 
 constexpr int kSentenceWaitMs = 10000;
 constexpr int kLinePauseMs = 100;
-constexpr size_t kLineMax = 254;      // characters of a line, its line end not counted
+constexpr size_t kLineMax = 254;  // characters of a line, its line end not counted
+// Characters read of one line: room for a comment after the text; a longer
+// line is refused without being read further.
+constexpr size_t kLineReadMax = 1024;
 constexpr size_t kLinesMax = 100000;  // far above any parameter file
 constexpr int kLineOkField = 4;       // the answer's field that must read 1
 constexpr const char* kFramingBreakers = "\r\n*$";
@@ -62,14 +66,16 @@ std::string without_comment(const std::string& line) {
 // The texts of every line, checked before anything is sent: false (said)
 // when a line would break a sentence or the file has too many lines.
 bool read_lines(UnitSession& session, std::istream& in, std::vector<std::string>& texts) {
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; read_text_line(in, line, kLineReadMax);) {
     if (texts.size() >= kLinesMax) {
       console_print(session.con, "\n more than %d lines", static_cast<int>(kLinesMax));
       return false;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool cut = line_cut(in, line);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     const std::string text = without_comment(line);
-    if (text.size() > kLineMax || text.find_first_of(kFramingBreakers) != std::string::npos) {
+    if (cut || text.size() > kLineMax ||
+        text.find_first_of(kFramingBreakers) != std::string::npos) {
       console_print(session.con, "\n line %d cannot go in a sentence (too long, CR, LF, * or $)",
                     static_cast<int>(texts.size()) + 1);
       return false;
@@ -95,7 +101,7 @@ int send_file_lines(UnitSession& session) {
 
 int send_lines_of(UnitSession& session, const std::string& path) {
   set_unit_output(*session.proto, 0);
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     console_print(session.con, "\n - could not open ");
     console_puts_plain(session.con, path.c_str());

@@ -11,6 +11,7 @@
 #include "config/text_io.h"
 #include "config_fixture.h"
 #include "frame/settings.h"
+#include "lib/hostile_files.h"
 #include "sim/images.h"
 
 namespace vorn::test {
@@ -110,6 +111,23 @@ TEST_F(Fetch, FailedFetchLeavesNoLocalCopy) {
   std::ofstream("kept.cfu", std::ios::binary) << "the good old file";
   u.keys("<PgDn>\nmru.cfu\n<Return>\n<PgDn>\nkept.cfu\n<Return>\n");
   EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  EXPECT_EQ(slurp("kept.cfu"), "the good old file");
+  EXPECT_TRUE(only_files({"kept.cfu"}));
+}
+
+// A full disk: the fetch says it could not write the local file (which
+// opened), and the older file under the asked name stays byte for byte.
+TEST_F(Fetch, FullDiskIsAWriteFailure) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  std::ofstream("kept.cfu", std::ios::binary) << "the good old file";
+  u.keys("<PgDn>\nmru.cfu\n<Return>\n<PgDn>\nkept.cfu\n<Return>\n");
+  {
+    vorn::testing::FileSizeLimit full(64);  // below the unit's 124 bytes
+    EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  }
+  EXPECT_TRUE(u.screen_has(" - could not write kept.cfu"));
+  EXPECT_FALSE(u.screen_has("could not open"));
   EXPECT_EQ(slurp("kept.cfu"), "the good old file");
   EXPECT_TRUE(only_files({"kept.cfu"}));
 }
