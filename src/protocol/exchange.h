@@ -74,10 +74,13 @@ struct ProtocolBindings {
 struct IdleListener {
   RxFrame frame{};
   int reset_next = 0;
-  int idle_count = 0;
+  int quiet_ms = 0;  // the listener's waits since its last byte, at most kIdleResetMs + 1
 };
-// Idle polls without a byte after which the listener drops a partial item.
-constexpr int kIdleResetPolls = 1000;
+// Silence (the listener's own waits) after which it drops a partial item.
+constexpr int kIdleResetMs = 1000;
+// The longest single wait of the listener. Bytes and keys end it at once;
+// the bound only keeps every wait finite, at a few wake-ups a second.
+constexpr int kIdleWaitMaxMs = 250;
 
 struct ProtocolContext {
   ProtocolContext(UnitLink& l, RxState& r, ProtocolBindings b) : link(l), rx(r), bind(b) {}
@@ -125,7 +128,9 @@ int describe_frame(ProtocolContext& ctx, const uint8_t* frame, size_t size);
 inline int describe_frame(ProtocolContext& ctx, const RxFrame& frame) {
   return describe_frame(ctx, frame.data(), frame.size());
 }
-// One step of the main menu's idle listener.
+// One step of the main menu's idle listener: one byte taken, or, when none
+// is there, a wait for a byte or a key (link_idle_wait, at most
+// kIdleWaitMaxMs).
 void rx_idle_poll(ProtocolContext& ctx);
 
 // Payload byte i of a received binary frame; 0 past its length.

@@ -413,5 +413,56 @@ TEST_F(Exchange, IdleListenerDropsAPartialItemAfterASecondOfSilence) {
   EXPECT_EQ(shown.size(), 1u);
 }
 
+// A link end that can be waited on, as a device is (with no descriptor here:
+// the test's idle wait hook stands in for the wait).
+class WaitableEnd final : public LinkChannel {
+ public:
+  explicit WaitableEnd(MemoryEnd& end) : end_(end) {}
+  int available() override { return end_.available(); }
+  int pending() override { return end_.pending(); }
+  int read_byte() override { return end_.read_byte(); }
+  int write_byte(int byte) override { return end_.write_byte(byte); }
+  int write(const uint8_t* data, int length) override { return end_.write(data, length); }
+  void purge() override { end_.purge(); }
+  void close() override {}
+  void set_gather_mode(int) override {}
+  int input_fds(int*, int) override { return 0; }
+
+ private:
+  MemoryEnd& end_;
+};
+
+// Where the link and the window can be waited on, the listener sleeps in
+// long waits that bytes and keys end; its silence is counted in time, so a
+// partial item is dropped after a second of it, not after a thousand waits.
+TEST_F(Exchange, IdleListenerWaitsForInputAndCountsSilenceInTime) {
+  WaitableEnd waitable(pipe.tool());
+  link_attach(link, waitable);
+  std::vector<int> waits;
+  link.idle_wait_hook = [&](const int*, int, int ms) {
+    waits.push_back(ms);
+    clock.sleep_ms(ms);  // nothing came
+  };
+  std::vector<std::string> shown;
+  ctx.on_unasked_frame = [&](const char* text, int) { shown.emplace_back(text); };
+  const Bytes frame = answer_frame('c', {9, 16 + 1});
+  const Bytes head(frame.begin(), frame.begin() + 2), tail(frame.begin() + 2, frame.end());
+  constexpr int kWaitsInASecond = kIdleResetMs / kIdleWaitMaxMs;
+
+  unit_says(head);
+  for (int i = 0; i < 2 + kWaitsInASecond; ++i) rx_idle_poll(ctx);
+  EXPECT_EQ(waits, std::vector<int>(kWaitsInASecond, kIdleWaitMaxMs));
+  unit_says(tail);
+  for (int i = 0; i < 10; ++i) rx_idle_poll(ctx);
+  EXPECT_EQ(shown, std::vector<std::string>{"MRU Event 1"}) << "a second of silence keeps it";
+
+  shown.clear();
+  unit_says(head);
+  for (int i = 0; i < 2 + kWaitsInASecond + 1; ++i) rx_idle_poll(ctx);
+  unit_says(tail + frame);
+  for (int i = 0; i < 20; ++i) rx_idle_poll(ctx);
+  EXPECT_EQ(shown, std::vector<std::string>{"MRU Event 1"}) << "only the whole frame after more";
+}
+
 }  // namespace
 }  // namespace vorn
