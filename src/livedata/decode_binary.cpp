@@ -1,0 +1,205 @@
+// The decoders of the binary telegram formats (see telegrams.h): DAZOZA
+// frames (and so P23), the XT9000 and ATLAS attitude frames, the BIN23
+// navigation frame, the PFREE delayed heave frame and the STIM rate frame.
+//
+// Each reads through a ByteReader bounded by its item: a DAZOZA frame by its
+// length byte, the fixed frames by their size.
+#include <cmath>
+
+#include "livedata/decode_common.h"
+#include "livedata/telegram_bytes.h"
+#include "protocol/catalogue.h"
+
+namespace vorn {
+namespace {
+
+using namespace tg;
+
+// Frame sizes as the receiver completes them.
+constexpr size_t kXt9000Size = 10;
+constexpr size_t kAtlasSize = 9;
+constexpr size_t kBin23Size = 44;
+constexpr size_t kPfreeSize = 13;
+constexpr size_t kStimSize = 12;
+constexpr size_t kDazozaPayloadAt = 2;  // kind, length, then the payload (id first)
+constexpr size_t kFixedFieldsAt = 2;    // 0xAA and its second byte come first
+
+// XT9000: angles and heading in 0.01 degree, heave in 0.01 m; its own pi.
+constexpr double kXtPi = 3.14159265359;
+constexpr double kXtHundredths = 0.01;
+constexpr double kXtAngle = kXtHundredths * kXtPi / 180.0;
+constexpr uint8_t kXtGoodStatus = 0x90;  // a status byte above it marks reduced accuracy
+
+// ATLAS: angles as 16-bit fractions of a turn, heave in millimetres.
+constexpr double kAtlasAngleStep = 9.58738e-05;  // 2 pi / 65536
+constexpr double kAtlasTurn = 6.2831855;         // 2 pi, taken off raw values above 0x7FFF
+constexpr uint16_t kAtlasHalfTurn = 0x7FFF;
+constexpr double kAtlasHeaveScale = 1000.0;
+constexpr uint8_t kAtlasReducedBit = 0x01;
+constexpr uint8_t kAtlasAidedG = 2;
+constexpr uint8_t kAtlasAidedH = 4;
+constexpr uint8_t kAtlasAidedF = 6;
+
+// BIN23: the ten variables of the channel in the configuration's order
+// (heave, three velocities, roll, pitch, yaw, three rates) are the frame's
+// four 16-bit hundredths and six 16-bit angles; the slots of the other
+// fields are in telegrams.h.
+constexpr int kBin23HeaveSlot = 0;
+constexpr int kBin23AngleSlot = 4;
+constexpr int kBin23AngleFields = 6;
+constexpr int kBin23HundredthFields = 4;  // heave and the three velocities
+constexpr int64_t kBin23FractionScale = 100000;
+constexpr double kBin23Hundredths = 100.0;
+constexpr double kPi = 3.14159265358979;
+constexpr double kBin23LatScale = kPi / 2147483648.0;  // pi / 2^31
+constexpr double kBin23AngleScale = kPi / 32768.0;
+
+// PFREE: the time slot counts from the program's start, 128 s ahead.
+constexpr int kPfreeHeaveSlot = 0;
+constexpr int kPfreeTimeSlot = 1;
+constexpr double kPfreeTimeLead = 128.0;
+constexpr double kPfreeFractionScale = 10000.0;
+constexpr double kPfreeHeaveScale = 0.01;
+
+// STIM: 24-bit values in 1/2^14 degree.
+constexpr double kStimPerDegree = 16384.0;
+constexpr double kStimDegree = 0.017453292;
+constexpr int kStimAxes = 3;
+constexpr size_t kStimStatusAt = 10;
+
+// The bytes of a fixed-size frame; a reader over a shorter item fails.
+ByteReader frame_reader(const RxFrame& item, size_t size) { return ByteReader(item.data(), size); }
+
+uint32_t atlas_aiding(uint8_t rest) {
+  switch (rest) {
+    case kAtlasAidedG:
+      return kStatusAidedG;
+    case kAtlasAidedH:
+      return kStatusAidedH;
+    case kAtlasAidedF:
+      return kStatusAidedF;
+    default:
+      return 0;
+  }
+}
+
+double atlas_angle(uint16_t raw) {
+  const double angle = raw * kAtlasAngleStep;
+  return raw > kAtlasHalfTurn ? angle - kAtlasTurn : angle;
+}
+
+// One DAZOZA value of the type from the reader into slot i.
+void read_value(ByteReader& r, ValueSlots& slots, int i, int type) {
+  switch (type) {
+    case kTypeF32:
+      slots.put(i, be_f32(r));
+      return;
+    case kTypeF64:
+      slots.put(i, be_f64(r));
+      return;
+    case kTypeI32:
+      slots.put(i, r.be32());
+      return;
+    case kTypeI16:
+    case kTypeU16:
+      slots.put(i, r.be16());
+      return;
+    case kTypeI8:
+    case kTypeU8:
+      slots.put(i, r.u8());
+      return;
+    default:
+      return;  // no bytes, the slot keeps its value
+  }
+}
+
+}  // namespace
+
+int decode_dazoza(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item,
+                  const DecodeEnv& env) {
+  if (!is_dazoza_kind_byte(item[0])) return refuse_item(env, item, kOtherFrame);
+  ByteReader r(item.data() + kDazozaPayloadAt, std::min<size_t>(item[1], item.size() - 2));
+  if (r.u8() != spec.id) return kOtherId;
+  const int count = slot_count(spec);
+  size_t needed = 0;
+  for (int i = 0; i < count; ++i) needed += static_cast<size_t>(type_bytes(spec.vars[i].type));
+  if (needed > r.remaining()) return kOtherId;  // shorter than its values: refused whole
+  for (int i = 0; i < count; ++i) read_value(r, slots, i, spec.vars[i].type);
+  return item[0] == cat::kKindQ ? kReduced : kGood;
+}
+
+int decode_xt9000(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+  ByteReader r = frame_reader(item, kXt9000Size);
+  const uint8_t status = r.u8();
+  r.skip(1);
+  const int16_t roll = le_s16(r);
+  const int16_t pitch = le_s16(r);
+  const int16_t heave = le_s16(r);
+  const uint16_t heading = r.le16();
+  slots.put(0, static_cast<float>(heave * kXtHundredths));
+  slots.put(1, static_cast<float>(roll * kXtAngle));
+  slots.put(2, static_cast<float>(pitch * kXtAngle));
+  slots.put(3, static_cast<float>(heading * kXtAngle));
+  if (spec.protocol != kProtocolXt9000) return kNotXt9000;
+  return status > kXtGoodStatus ? kReduced : kGood;
+}
+
+int decode_atlas(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+  ByteReader r = frame_reader(item, kAtlasSize);
+  r.skip(1);
+  const uint16_t roll = r.be16();
+  const uint16_t pitch = r.be16();
+  const int16_t heave = be_s16(r);
+  uint8_t status = r.u8();
+  slots.put(0, static_cast<float>(atlas_angle(roll)));
+  slots.put(1, static_cast<float>(atlas_angle(pitch)));
+  slots.put(2, static_cast<float>(heave / kAtlasHeaveScale));
+  if (spec.protocol != kProtocolAtlas) return kNotAtlas;
+  const bool reduced = status & kAtlasReducedBit;
+  status &= static_cast<uint8_t>(~kAtlasReducedBit);
+  return keep_status(spec, reduced, atlas_aiding(status));
+}
+
+int decode_bin23(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+  if (spec.protocol != kProtocolBin23) return kNotBin23;
+  ByteReader r = frame_reader(item, kBin23Size);
+  r.seek(kFixedFieldsAt);
+  slots.put(kBin23SecondsSlot, r.be32());
+  const int64_t fraction = be_s16(r) * kBin23FractionScale;
+  slots.put(kBin23FractionSlot, static_cast<int32_t>(fraction));  // wraps as the unit's 32 bits do
+  slots.put(kBin23LatitudeSlot,
+            static_cast<float>(static_cast<int32_t>(r.be32()) * kBin23LatScale));
+  slots.put(kBin23LongitudeSlot,
+            static_cast<float>(static_cast<int32_t>(r.be32()) * kBin23LatScale));
+  slots.put(kBin23HeightSlot,
+            static_cast<float>(static_cast<int32_t>(r.be32()) / kBin23Hundredths));
+  for (int k = 0; k < kBin23HundredthFields; ++k)
+    slots.put(kBin23HeaveSlot + k, static_cast<float>(be_s16(r) / kBin23Hundredths));
+  for (int k = 0; k < kBin23AngleFields; ++k)
+    slots.put(kBin23AngleSlot + k, static_cast<float>(be_s16(r) * kBin23AngleScale));
+  return kGood;  // the status word and the last two bytes are not examined
+}
+
+int decode_pfree(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+  if (spec.protocol != kProtocolPfree) return kNotPfree;
+  ByteReader r = frame_reader(item, kPfreeSize);
+  r.seek(kFixedFieldsAt);
+  const uint32_t seconds = r.be32();
+  const int16_t fraction = be_s16(r);
+  const int16_t heave = be_s16(r);
+  slots.put(kPfreeHeaveSlot, static_cast<float>(heave * kPfreeHeaveScale));
+  const double time = static_cast<double>(seconds) - static_cast<double>(env.start_time) +
+                      kPfreeTimeLead + fraction / kPfreeFractionScale;
+  slots.put(kPfreeTimeSlot, time);
+  return kGood;
+}
+
+int decode_stim(TelegramSpec&, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+  ByteReader r = frame_reader(item, kStimSize);
+  r.skip(1);
+  for (int axis = 0; axis < kStimAxes; ++axis)
+    slots.put(axis, static_cast<float>(be_s24(r) / kStimPerDegree * kStimDegree));
+  return item[kStimStatusAt] != 0 ? kReduced : kGood;
+}
+
+}  // namespace vorn

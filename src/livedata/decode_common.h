@@ -1,0 +1,61 @@
+// Pieces the telegram decoders share: copying a refused item for the
+// describer, and storing a number into a slot in the width of its type.
+// Internal to the live-data folder.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "livedata/telegrams.h"
+#include "protocol/catalogue.h"
+
+namespace vorn {
+
+// The kind bytes of a DAZOZA frame: "q" good, "Q" reduced accuracy.
+inline bool is_dazoza_kind_byte(uint8_t kind) {
+  return kind == cat::kKindQLower || kind == cat::kKindQ;
+}
+
+// Copies the item to last_answer (as much as fits) and answers result.
+inline int refuse_item(const DecodeEnv& env, const RxFrame& item, int result) {
+  const size_t n = std::min(env.last_answer.size(), item.size());
+  std::copy_n(item.begin(), n, env.last_answer.begin());
+  return result;
+}
+
+// An integer into slot i in the width of the type, cut to its low bits as
+// the unit's own conversion would; types of no width take 32 bits.
+inline void store_integer(ValueSlots& slots, int i, int type, int64_t v) {
+  switch (type) {
+    case tg::kTypeI8:
+    case tg::kTypeU8:
+      slots.put(i, static_cast<uint8_t>(v));
+      return;
+    case tg::kTypeI16:
+    case tg::kTypeU16:
+      slots.put(i, static_cast<uint16_t>(v));
+      return;
+    default:
+      slots.put(i, static_cast<uint32_t>(v));
+      return;
+  }
+}
+
+// The status of an aided format (TSS1, ATLAS) into the description: the
+// reduced and aiding bits cleared, then set from what the telegram says;
+// answers the telegram's result.
+inline int keep_status(TelegramSpec& spec, bool reduced, uint32_t aiding) {
+  const uint32_t before = spec.status;
+  spec.status &= ~(tg::kStatusReduced | tg::kStatusAidingMask);
+  if (reduced) spec.status |= tg::kStatusReduced;
+  spec.status |= aiding;
+  spec.status_changed = spec.status != before ? 1 : 0;
+  return reduced ? tg::kReduced : tg::kGood;
+}
+
+// The channel's variable count as a slot bound.
+inline int slot_count(const TelegramSpec& spec) {
+  return std::clamp<int>(spec.count, 0, tg::kValueSlots);
+}
+
+}  // namespace vorn
