@@ -136,10 +136,10 @@ int decode_xt9000(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, co
   const int16_t pitch = le_s16(r);
   const int16_t heave = le_s16(r);
   const uint16_t heading = r.le16();
-  slots.put(0, static_cast<float>(heave * kXtHundredths));
-  slots.put(1, static_cast<float>(roll * kXtAngle));
-  slots.put(2, static_cast<float>(pitch * kXtAngle));
-  slots.put(3, static_cast<float>(heading * kXtAngle));
+  store_real(slots, spec, 0, heave * kXtHundredths);
+  store_real(slots, spec, 1, roll * kXtAngle);
+  store_real(slots, spec, 2, pitch * kXtAngle);
+  store_real(slots, spec, 3, heading * kXtAngle);
   if (spec.protocol != kProtocolXt9000) return kNotXt9000;
   return status > kXtGoodStatus ? kReduced : kGood;
 }
@@ -151,9 +151,9 @@ int decode_atlas(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   const uint16_t pitch = r.be16();
   const int16_t heave = be_s16(r);
   uint8_t status = r.u8();
-  slots.put(0, static_cast<float>(atlas_angle(roll)));
-  slots.put(1, static_cast<float>(atlas_angle(pitch)));
-  slots.put(2, static_cast<float>(heave / kAtlasHeaveScale));
+  store_real(slots, spec, 0, atlas_angle(roll));
+  store_real(slots, spec, 1, atlas_angle(pitch));
+  store_real(slots, spec, 2, heave / kAtlasHeaveScale);
   if (spec.protocol != kProtocolAtlas) return kNotAtlas;
   const bool reduced = status & kAtlasReducedBit;
   status &= static_cast<uint8_t>(~kAtlasReducedBit);
@@ -174,9 +174,9 @@ int decode_bin23(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   slots.put(kBin23HeightSlot,
             static_cast<float>(static_cast<int32_t>(r.be32()) / kBin23Hundredths));
   for (int k = 0; k < kBin23HundredthFields; ++k)
-    slots.put(kBin23HeaveSlot + k, static_cast<float>(be_s16(r) / kBin23Hundredths));
+    store_real(slots, spec, kBin23HeaveSlot + k, be_s16(r) / kBin23Hundredths);
   for (int k = 0; k < kBin23AngleFields; ++k)
-    slots.put(kBin23AngleSlot + k, static_cast<float>(be_s16(r) * kBin23AngleScale));
+    store_real(slots, spec, kBin23AngleSlot + k, be_s16(r) * kBin23AngleScale);
   return kGood;  // the status word and the last two bytes are not examined
 }
 
@@ -187,18 +187,18 @@ int decode_pfree(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   const uint32_t seconds = r.be32();
   const int16_t fraction = be_s16(r);
   const int16_t heave = be_s16(r);
-  slots.put(kPfreeHeaveSlot, static_cast<float>(heave * kPfreeHeaveScale));
+  store_real(slots, spec, kPfreeHeaveSlot, heave * kPfreeHeaveScale);
   const double time = static_cast<double>(seconds) - static_cast<double>(env.start_time) +
                       kPfreeTimeLead + fraction / kPfreeFractionScale;
-  slots.put(kPfreeTimeSlot, time);
+  store_real(slots, spec, kPfreeTimeSlot, time);
   return kGood;
 }
 
-int decode_stim(TelegramSpec&, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+int decode_stim(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
   ByteReader r = frame_reader(item, kStimSize);
   r.skip(1);
   for (int axis = 0; axis < kStimAxes; ++axis)
-    slots.put(axis, static_cast<float>(be_s24(r) / kStimPerDegree * kStimDegree));
+    store_real(slots, spec, axis, be_s24(r) / kStimPerDegree * kStimDegree);
   return item[kStimStatusAt] != 0 ? kReduced : kGood;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "livedata/telegrams.h"
@@ -21,6 +22,11 @@ inline int refuse_item(const DecodeEnv& env, const RxFrame& item, int result) {
   const size_t n = std::min(env.last_answer.size(), item.size());
   std::copy_n(item.begin(), n, env.last_answer.begin());
   return result;
+}
+
+// The channel's variable count as a slot bound.
+inline int slot_count(const TelegramSpec& spec) {
+  return std::clamp<int>(spec.count, 0, tg::kValueSlots);
 }
 
 // An integer into slot i in the width of the type, cut to its low bits as
@@ -41,6 +47,23 @@ inline void store_integer(ValueSlots& slots, int i, int type, int64_t v) {
   }
 }
 
+// A decoded real into slot i in the type of the channel's variable i, so
+// that the slot reads back as the value whatever type the channel gives it
+// (float32 for a slot beyond the variables); an integer type takes the value
+// rounded.
+inline void store_real(ValueSlots& slots, const TelegramSpec& spec, int i, double v) {
+  const int type = i < slot_count(spec) ? spec.vars[i].type : tg::kTypeF32;
+  if (type == tg::kTypeF64) {
+    slots.put(i, v);
+  } else if (type == tg::kTypeF32) {
+    slots.put(i, static_cast<float>(v));
+  } else {
+    constexpr double kLimit = 2147483647.0;
+    store_integer(slots, i, type,
+                  std::isfinite(v) ? std::llround(std::clamp(v, -kLimit, kLimit)) : 0);
+  }
+}
+
 // The status of an aided format (TSS1, ATLAS) into the description: the
 // reduced and aiding bits cleared, then set from what the telegram says;
 // answers the telegram's result.
@@ -51,11 +74,6 @@ inline int keep_status(TelegramSpec& spec, bool reduced, uint32_t aiding) {
   spec.status |= aiding;
   spec.status_changed = spec.status != before ? 1 : 0;
   return reduced ? tg::kReduced : tg::kGood;
-}
-
-// The channel's variable count as a slot bound.
-inline int slot_count(const TelegramSpec& spec) {
-  return std::clamp<int>(spec.count, 0, tg::kValueSlots);
 }
 
 }  // namespace vorn

@@ -168,12 +168,12 @@ bool parse_tss1(const RxFrame& item, Tss1Fields& out) {
   return true;
 }
 
-void store_tss1(const Tss1Fields& f, ValueSlots& slots) {
-  slots.put(kHeaveSlot, static_cast<float>(f.heave));
-  slots.put(kHorizontalSlot, static_cast<float>(f.horizontal));
-  slots.put(kVerticalSlot, static_cast<float>(f.vertical));
-  slots.put(kRollSlot, static_cast<float>(f.roll));
-  slots.put(kPitchSlot, static_cast<float>(f.pitch));
+void store_tss1(const Tss1Fields& f, const TelegramSpec& spec, ValueSlots& slots) {
+  store_real(slots, spec, kHeaveSlot, f.heave);
+  store_real(slots, spec, kHorizontalSlot, f.horizontal);
+  store_real(slots, spec, kVerticalSlot, f.vertical);
+  store_real(slots, spec, kRollSlot, f.roll);
+  store_real(slots, spec, kPitchSlot, f.pitch);
 }
 
 uint32_t tss1_aiding(char status) {
@@ -216,7 +216,7 @@ int decode_sound(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   Tss1Fields f;
   if (spec.protocol != kProtocolSound || !parse_tss1(item, f))
     return refuse_item(env, item, kNotSound);
-  store_tss1(f, slots);
+  store_tss1(f, spec, slots);
   return f.status == ' ' ? kGood : kReduced;
 }
 
@@ -224,7 +224,7 @@ int decode_tss1(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, cons
   Tss1Fields f;
   if (spec.protocol != kProtocolTss1 || !parse_tss1(item, f))
     return refuse_item(env, item, kNotTss1);
-  store_tss1(f, slots);
+  store_tss1(f, spec, slots);
   // "?" or a lower-case letter marks reduced accuracy; the letter in upper
   // case names the aiding.
   const auto status = static_cast<unsigned char>(f.status);

@@ -247,12 +247,9 @@ Bytes bin23(const TelegramSample& s) {
 Bytes pfree(const TelegramSample& s) {
   const double time = std::isfinite(s.value[1]) ? s.value[1] : 0;
   const double t = time + static_cast<double>(s.start_time) - kPfreeTimeLead;
-  int64_t seconds = fit(std::floor(t), 0, UINT32_MAX);
-  int64_t fraction = fit((t - static_cast<double>(seconds)) * kPfreeFractions, 0, kPfreeFractions);
-  if (fraction >= kPfreeFractions) {
-    ++seconds;
-    fraction = 0;
-  }
+  const int64_t seconds = fit(std::floor(t), 0, UINT32_MAX);
+  const int64_t fraction =
+      fit((t - static_cast<double>(seconds)) * kPfreeFractions, 0, kPfreeFractions - 1);
   ByteWriter w;
   w.u8(kAaLead);
   w.u8(kPfreeSecond);

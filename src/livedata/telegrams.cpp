@@ -105,6 +105,7 @@ int tg::type_bytes(int type) {
 std::string telegram_spec_from_channel(const UnitConfig& config, int channel_slot,
                                        TelegramSpec& spec) {
   spec = TelegramSpec{};
+  spec.vars.fill(ChannelVar{0, 0});
   if (channel_slot < 0 || channel_slot >= cfg::kChannels) return kNoLabel;
   const ChannelConfig& ch = config.channels[channel_slot];
   spec.id = telegram_id(ch);
