@@ -274,6 +274,10 @@ Bytes stim(const TelegramSample& s) {
 
 }  // namespace
 
+double pfree_time_value(double seconds, int64_t start_time) {
+  return seconds - static_cast<double>(start_time) + kPfreeTimeLead;
+}
+
 std::vector<uint8_t> encode_telegram(const VarCatalogue& catalogue, const ChannelConfig& channel,
                                      const TelegramSample& sample) {
   switch (channel.protocol) {
