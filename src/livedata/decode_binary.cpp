@@ -48,7 +48,7 @@ constexpr int kBin23HeaveSlot = 0;
 constexpr int kBin23AngleSlot = 4;
 constexpr int kBin23AngleFields = 6;
 constexpr int kBin23HundredthFields = 4;  // heave and the three velocities
-constexpr int64_t kBin23FractionScale = 100000;
+constexpr uint32_t kBin23FractionScale = 100000;
 constexpr double kBin23Hundredths = 100.0;
 constexpr double kPi = 3.14159265358979;
 constexpr double kBin23LatScale = kPi / 2147483648.0;  // pi / 2^31
@@ -164,15 +164,13 @@ int decode_bin23(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   if (spec.protocol != kProtocolBin23) return kNotBin23;
   ByteReader r = frame_reader(item, kBin23Size);
   r.seek(kFixedFieldsAt);
-  slots.put(kBin23SecondsSlot, r.be32());
-  const int64_t fraction = be_s16(r) * kBin23FractionScale;
-  slots.put(kBin23FractionSlot, static_cast<int32_t>(fraction));  // wraps as the unit's 32 bits do
-  slots.put(kBin23LatitudeSlot,
-            static_cast<float>(static_cast<int32_t>(r.be32()) * kBin23LatScale));
-  slots.put(kBin23LongitudeSlot,
-            static_cast<float>(static_cast<int32_t>(r.be32()) * kBin23LatScale));
-  slots.put(kBin23HeightSlot,
-            static_cast<float>(static_cast<int32_t>(r.be32()) / kBin23Hundredths));
+  store_count(slots, spec, kBin23SecondsSlot, r.be32());
+  // The fraction times 100000 wraps in 32 bits as the unit's own product does.
+  store_count(slots, spec, kBin23FractionSlot,
+              static_cast<int32_t>(static_cast<uint32_t>(be_s16(r)) * kBin23FractionScale));
+  store_real(slots, spec, kBin23LatitudeSlot, static_cast<int32_t>(r.be32()) * kBin23LatScale);
+  store_real(slots, spec, kBin23LongitudeSlot, static_cast<int32_t>(r.be32()) * kBin23LatScale);
+  store_real(slots, spec, kBin23HeightSlot, static_cast<int32_t>(r.be32()) / kBin23Hundredths);
   for (int k = 0; k < kBin23HundredthFields; ++k)
     store_real(slots, spec, kBin23HeaveSlot + k, be_s16(r) / kBin23Hundredths);
   for (int k = 0; k < kBin23AngleFields; ++k)

@@ -64,6 +64,18 @@ inline void store_real(ValueSlots& slots, const TelegramSpec& spec, int i, doubl
   }
 }
 
+// A count into slot i in the type of the channel's variable i (a real type
+// takes its value), or as 32 bits beyond the variables.
+inline void store_count(ValueSlots& slots, const TelegramSpec& spec, int i, int64_t v) {
+  const int type = i < slot_count(spec) ? spec.vars[i].type : tg::kTypeI32;
+  if (type == tg::kTypeF64)
+    slots.put(i, static_cast<double>(v));
+  else if (type == tg::kTypeF32)
+    slots.put(i, static_cast<float>(v));
+  else
+    store_integer(slots, i, type, v);
+}
+
 // The status of an aided format (TSS1, ATLAS) into the description: the
 // reduced and aiding bits cleared, then set from what the telegram says;
 // answers the telegram's result.
