@@ -13,36 +13,19 @@
 #include <string_view>
 
 #include "livedata/decode_common.h"
+#include "livedata/telegram_layout.h"
 
 namespace vorn {
 namespace {
 
 using namespace tg;
+using namespace tg::layout;
 
-// NMEAP: "$PQDV,<n>,<token>,<field>...*<two hex digits>".
 constexpr std::string_view kNmeapHead = "$PQDV,";
-constexpr int kNmeapGoodSentence = 10;
-constexpr int kNmeapLastSentence = 13;
 constexpr int kChecksumDigits = 2;
 constexpr int kHexBase = 16;
-
-// TSS1-type text: where each field stands after the ":".
-struct FieldAt {
-  size_t at, width;
-};
-constexpr FieldAt kHorizontalAt = {1, 2};
-constexpr FieldAt kVerticalAt = {3, 4};
-constexpr FieldAt kHeaveAt = {8, 5};
-constexpr size_t kStatusAt = 13;
-constexpr FieldAt kRollAt = {14, 5};
-constexpr FieldAt kPitchAt = {20, 5};
-constexpr size_t kTss1Length = 25;  // the characters before the CR
 constexpr int kSignedByteLimit = 127;
 constexpr int kByteRange = 256;
-constexpr double kHorizontalScale = 0.03835;   // m/s^2 per count
-constexpr double kVerticalScale = 0.000625;    // m/s^2 per count
-constexpr double kHeaveScale = 0.01;           // m per count
-constexpr double kAngleScale = 0.00017453278;  // 0.01 degree in radians
 
 // The slots of both TSS1-type decoders, in the configuration's order of the
 // SOUND and TSS1 variables (heave, horizontal and vertical acceleration,
@@ -161,9 +144,9 @@ bool parse_tss1(const RxFrame& item, Tss1Fields& out) {
       horizontal > kSignedByteLimit ? static_cast<int>(horizontal) - kByteRange : horizontal;
   out.horizontal = signed_horizontal * kHorizontalScale;
   out.vertical = vertical * kVerticalScale;
-  out.heave = heave * kHeaveScale;
-  out.roll = roll * kAngleScale;
-  out.pitch = pitch * kAngleScale;
+  out.heave = heave * kTss1HeaveScale;
+  out.roll = roll * kTss1AngleScale;
+  out.pitch = pitch * kTss1AngleScale;
   out.status = text[kStatusAt];
   return true;
 }
