@@ -60,7 +60,8 @@ inline bool known_result(int r) {
 }
 
 struct TelegramFuzz {
-  VarCatalogue catalogue;
+  explicit TelegramFuzz(const VarCatalogue& c) : catalogue(c) {}
+  const VarCatalogue& catalogue;
   UnitConfig config;
   TelegramSpec spec;
   ValueSlots slots;
@@ -129,10 +130,10 @@ struct TelegramFuzz {
   }
 };
 
-inline int telegram_one_input(const uint8_t* data, size_t size) {
+// One input with a catalogue made beforehand (the entry point makes it once).
+inline int telegram_one_input(const VarCatalogue& catalogue, const uint8_t* data, size_t size) {
   if (size < kFuzzHeader) return 0;
-  TelegramFuzz f;
-  catalogue_init(f.catalogue);
+  TelegramFuzz f(catalogue);
   std::memset(f.answer + kFuzzAnswerSize, kFuzzCanary, sizeof f.answer - kFuzzAnswerSize);
   ChannelConfig& ch = f.config.channels[0];
   ch.protocol = kFuzzProtocols[data[0] % std::size(kFuzzProtocols)];
@@ -151,6 +152,12 @@ inline int telegram_one_input(const uint8_t* data, size_t size) {
   f.raw_items(rest, rest_size);
   f.round_trip(rest, rest_size, data[2]);
   return 0;
+}
+
+inline int telegram_one_input(const uint8_t* data, size_t size) {
+  VarCatalogue catalogue;
+  catalogue_init(catalogue);
+  return telegram_one_input(catalogue, data, size);
 }
 
 }  // namespace vorn::fuzz
