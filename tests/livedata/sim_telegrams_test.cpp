@@ -225,6 +225,22 @@ TEST(SimTelegrams, StatusAndEventMessagesMixedIn) {
   EXPECT_EQ(order, expected.substr(0, order.size()));
 }
 
+// The command line sets the same switches as the description's lines.
+TEST(SimTelegrams, CommandLineSwitches) {
+  Options o;
+  ASSERT_EQ(parse_options({"--unit", "x.unit", "--udp", "127.0.0.1:0", "--mix-messages", "3",
+                           "--test-telegram", "--frozen-slot", "4"},
+                          o),
+            std::nullopt);
+  UnitDescription d = described("");
+  ASSERT_EQ(apply_setup(o.units[0], d), std::nullopt);
+  EXPECT_EQ(d.mix_messages, 3);
+  EXPECT_TRUE(d.test_telegram.on);
+  EXPECT_EQ(d.faults.frozen_slot, 4);
+  EXPECT_NE(parse_options({"--unit", "x.unit", "--udp", "127.0.0.1:0", "--mix-messages", "x"}, o),
+            std::nullopt);
+}
+
 int free_udp_port() {
   const int s = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
