@@ -17,9 +17,12 @@
 // format states, never in the host's.
 //
 // Kept true: a decoder never reads past the item it is given (a DAZOZA frame
-// past its length byte, a text past its terminating zero or the frame's end),
-// never prints, and touches only the slots of the variables it decodes;
-// non-finite reals never reach a slot (they become 0, or the text fails).
+// past its length byte, a text past its terminating zero or the frame's end)
+// and never prints; it writes each slot in the type of the channel's
+// variable there, so telegram_value_real reads back what was decoded; a
+// refused telegram leaves the slots as they were (but XT9000 and ATLAS
+// frames on a channel of another format fill them, and say so); non-finite
+// reals never reach a slot (they become 0, or the text fails).
 #pragma once
 
 #include <array>
