@@ -39,15 +39,15 @@ constexpr Format kFormats[] = {
 struct Stream {
   VarCatalogue catalogue;
   UnitConfig config;
-  TelegramSpec spec;
+  TelegramSpec desc;
   std::vector<uint8_t> bytes;
   bool stim = false;
 
   explicit Stream(const Format& f) {
     catalogue_init(catalogue);
     config_parse_channel(config.channels[0], f.line, cfg::kNumberingCurrent);
-    telegram_spec_from_channel(config, 0, spec);
-    stim = spec.protocol == tg::kProtocolStim;
+    telegram_spec_from_channel(config, 0, desc);
+    stim = desc.protocol == tg::kProtocolStim;
     for (int k = 0; k < kTelegrams; ++k) {
       TelegramSample s;
       for (int i = 0; i < tg::kValueSlots; ++i) s.value[i] = 0.5 * std::sin(0.01 * k + i);
@@ -71,10 +71,11 @@ void BM_ReceiveAndDecode(benchmark::State& state) {
   for (auto _ : state) {
     for (uint8_t b : stream.bytes) {
       const int kind = rx_step(rx, link, kRxFeedBit | b, item);
-      if (kind >= 0) good += telegram_decode(stream.spec, slots, kind, item, env) >= 0;
+      if (kind >= 0) good += telegram_decode(stream.desc, slots, kind, item, env) >= 0;
     }
   }
-  if (good != kTelegrams * static_cast<int>(state.iterations())) state.SkipWithError("not all good");
+  if (good != kTelegrams * static_cast<int>(state.iterations()))
+    state.SkipWithError("not all good");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTelegrams);
   state.SetLabel(kFormats[state.range(0)].name);
 }
@@ -96,7 +97,7 @@ void BM_DecodeOnly(benchmark::State& state) {
   const DecodeEnv env{std::span<uint8_t>(answer), 0};
   for (auto _ : state) {
     for (const auto& [kind, frame] : items)
-      benchmark::DoNotOptimize(telegram_decode(stream.spec, slots, kind, frame, env));
+      benchmark::DoNotOptimize(telegram_decode(stream.desc, slots, kind, frame, env));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items.size()));
   state.SetLabel(kFormats[state.range(0)].name);

@@ -63,7 +63,7 @@ struct TelegramFuzz {
   explicit TelegramFuzz(const VarCatalogue& c) : catalogue(c) {}
   const VarCatalogue& catalogue;
   UnitConfig config;
-  TelegramSpec spec;
+  TelegramSpec desc;
   ValueSlots slots;
   uint8_t answer[kFuzzAnswerSize + 16] = {};  // a canary after the answer's room
   DecodeEnv env{std::span<uint8_t>(answer, kFuzzAnswerSize), 1718000000};
@@ -74,8 +74,8 @@ struct TelegramFuzz {
       require_telegram(answer[i] == kFuzzCanary);
     if (result != tg::kGood && result != tg::kReduced) return;
     for (int i = 0; i < tg::kValueSlots; ++i) {
-      require_telegram(std::isfinite(telegram_value_real(catalogue, spec, slots, i)));
-      telegram_value_integer(spec, slots, i);
+      require_telegram(std::isfinite(telegram_value_real(catalogue, desc, slots, i)));
+      telegram_value_integer(desc, slots, i);
     }
   }
 
@@ -88,7 +88,7 @@ struct TelegramFuzz {
     RxFrame item{};
     for (size_t i = 0; i < size; ++i) {
       const int kind = rx_step(rx, link, kRxFeedBit | data[i], item);
-      if (kind >= 0) check(telegram_decode(spec, slots, kind, item, env));
+      if (kind >= 0) check(telegram_decode(desc, slots, kind, item, env));
     }
   }
 
@@ -96,7 +96,7 @@ struct TelegramFuzz {
   void raw_items(const uint8_t* data, size_t size) {
     RxFrame item{};
     std::memcpy(item.data(), data, std::min(size, item.size()));
-    for (int kind : kFuzzKinds) check(telegram_decode(spec, slots, kind, item, env));
+    for (int kind : kFuzzKinds) check(telegram_decode(desc, slots, kind, item, env));
   }
 
   // The stream's bytes as a sample: what the encoder makes must decode.
@@ -115,14 +115,14 @@ struct TelegramFuzz {
     VirtualClock clock;
     UnitLink link(clock);
     RxState rx;
-    rx.stim_input = spec.protocol == tg::kProtocolStim ? 1 : 0;
+    rx.stim_input = desc.protocol == tg::kProtocolStim ? 1 : 0;
     RxFrame item{};
     int items = 0;
     for (uint8_t b : bytes) {
       const int kind = rx_step(rx, link, kRxFeedBit | b, item);
       if (kind < 0) continue;
       ++items;
-      const int r = telegram_decode(spec, slots, kind, item, env);
+      const int r = telegram_decode(desc, slots, kind, item, env);
       check(r);
       require_telegram(r == tg::kGood || r == tg::kReduced);
     }
@@ -145,7 +145,7 @@ inline int telegram_one_input(const VarCatalogue& catalogue, const uint8_t* data
     ch.vars[i].number = static_cast<int16_t>(data[at] * 2);  // 0..510, past the catalogue too
     ch.vars[i].type = static_cast<int16_t>(data[at + 1] % kFuzzTypes);
   }
-  telegram_spec_from_channel(f.config, 0, f.spec);
+  telegram_spec_from_channel(f.config, 0, f.desc);
   const uint8_t* rest = data + std::min(at, size);
   const size_t rest_size = size - std::min(at, size);
   f.stream(rest, rest_size, stim);

@@ -151,12 +151,12 @@ bool parse_tss1(const RxFrame& item, Tss1Fields& out) {
   return true;
 }
 
-void store_tss1(const Tss1Fields& f, const TelegramSpec& spec, ValueSlots& slots) {
-  store_real(slots, spec, kHeaveSlot, f.heave);
-  store_real(slots, spec, kHorizontalSlot, f.horizontal);
-  store_real(slots, spec, kVerticalSlot, f.vertical);
-  store_real(slots, spec, kRollSlot, f.roll);
-  store_real(slots, spec, kPitchSlot, f.pitch);
+void store_tss1(const Tss1Fields& f, const TelegramSpec& desc, ValueSlots& slots) {
+  store_real(slots, desc, kHeaveSlot, f.heave);
+  store_real(slots, desc, kHorizontalSlot, f.horizontal);
+  store_real(slots, desc, kVerticalSlot, f.vertical);
+  store_real(slots, desc, kRollSlot, f.roll);
+  store_real(slots, desc, kPitchSlot, f.pitch);
 }
 
 uint32_t tss1_aiding(char status) {
@@ -174,7 +174,7 @@ uint32_t tss1_aiding(char status) {
 
 }  // namespace
 
-int decode_nmeap(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+int decode_nmeap(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
   const std::string_view text = item_text(item);
   if (text.substr(0, kNmeapHead.size()) != kNmeapHead || !checksum_holds(text))
     return refuse_item(env, item, kBadSentence);
@@ -184,35 +184,35 @@ int decode_nmeap(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   if (!fields.next(field) || !parse_integer(field, sentence) || sentence < kNmeapGoodSentence ||
       sentence > kNmeapLastSentence)
     return refuse_item(env, item, kBadSentence);
-  if (!fields.next(field) || !parse_integer(field, token) || token + kNmeapIdOffset != spec.id)
+  if (!fields.next(field) || !parse_integer(field, token) || token + kNmeapIdOffset != desc.id)
     return refuse_item(env, item, kBadSentence);
   ValueSlots decoded = slots;
-  for (int i = 0; i < slot_count(spec); ++i) {
-    if (!fields.next(field) || !read_field(field, spec.vars[i].type, decoded, i))
+  for (int i = 0; i < slot_count(desc); ++i) {
+    if (!fields.next(field) || !read_field(field, desc.vars[i].type, decoded, i))
       return refuse_item(env, item, kBadSentence);
   }
   slots = decoded;
   return sentence == kNmeapGoodSentence ? kGood : kReduced;
 }
 
-int decode_sound(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+int decode_sound(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
   Tss1Fields f;
-  if (spec.protocol != kProtocolSound || !parse_tss1(item, f))
+  if (desc.protocol != kProtocolSound || !parse_tss1(item, f))
     return refuse_item(env, item, kNotSound);
-  store_tss1(f, spec, slots);
+  store_tss1(f, desc, slots);
   return f.status == ' ' ? kGood : kReduced;
 }
 
-int decode_tss1(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+int decode_tss1(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
   Tss1Fields f;
-  if (spec.protocol != kProtocolTss1 || !parse_tss1(item, f))
+  if (desc.protocol != kProtocolTss1 || !parse_tss1(item, f))
     return refuse_item(env, item, kNotTss1);
-  store_tss1(f, spec, slots);
+  store_tss1(f, desc, slots);
   // "?" or a lower-case letter marks reduced accuracy; the letter in upper
   // case names the aiding.
   const auto status = static_cast<unsigned char>(f.status);
   const bool reduced = status == '?' || std::islower(status);
-  return keep_status(spec, reduced, tss1_aiding(static_cast<char>(std::toupper(status))));
+  return keep_status(desc, reduced, tss1_aiding(static_cast<char>(std::toupper(status))));
 }
 
 }  // namespace vorn

@@ -37,15 +37,15 @@ struct ToolChannel {
   explicit ToolChannel(const char* cfu_line, int slot = 3) : slot(slot) {
     catalogue_init(catalogue);
     config_parse_channel(config.channels[slot], cfu_line, cfg::kNumberingCurrent);
-    telegram_spec_from_channel(config, slot, spec);
+    telegram_spec_from_channel(config, slot, desc);
   }
-  int decode(const Item& it) { return telegram_decode(spec, slots, it.result, it.frame, env); }
-  double real(int i) const { return telegram_value_real(catalogue, spec, slots, i); }
+  int decode(const Item& it) { return telegram_decode(desc, slots, it.result, it.frame, env); }
+  double real(int i) const { return telegram_value_real(catalogue, desc, slots, i); }
 
   int slot;
   VarCatalogue catalogue;
   UnitConfig config;
-  TelegramSpec spec;
+  TelegramSpec desc;
   ValueSlots slots;
   uint8_t last_answer[514] = {};
   DecodeEnv env{std::span<uint8_t>(last_answer), 0};
@@ -88,14 +88,14 @@ TEST_P(SimFormats, StreamedAndPolledTelegramsDecode) {
   UnitBench b(described("channel 3 " + with_interval(c.sim_channel, 10) + "\n"));
   b.rx.stim_input = c.stim ? 1 : 0;
   ToolChannel tool(with_interval(c.cfu_line, 10).c_str());
-  ASSERT_GT(tool.spec.count, 0);
+  ASSERT_GT(tool.desc.count, 0);
   int good = 0;
   std::set<uint32_t> first_slot;
   for (const Item& it : b.collect(1000)) {
     ASSERT_EQ(tool.decode(it), kGood) << it.result;
     ++good;
     first_slot.insert(tool.slots.word(0));
-    for (int i = 0; i < tool.spec.count; ++i) EXPECT_TRUE(std::isfinite(tool.real(i))) << i;
+    for (int i = 0; i < tool.desc.count; ++i) EXPECT_TRUE(std::isfinite(tool.real(i))) << i;
   }
   EXPECT_GE(good, 95);
   EXPECT_LE(good, 101);
@@ -105,9 +105,9 @@ TEST_P(SimFormats, StreamedAndPolledTelegramsDecode) {
   polled.rx.stim_input = b.rx.stim_input;
   polled.gate_on();
   EXPECT_TRUE(polled.collect(500).empty());
-  const int poll_word = tool.spec.protocol + 100;
+  const int poll_word = tool.desc.protocol + 100;
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(telegram_receive(polled.ctx, tool.spec, tool.slots, poll_word, tool.slot, 0), kGood);
+    EXPECT_EQ(telegram_receive(polled.ctx, tool.desc, tool.slots, poll_word, tool.slot, 0), kGood);
 }
 INSTANTIATE_TEST_SUITE_P(Telegrams, SimFormats, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.what); });
