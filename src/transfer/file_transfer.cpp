@@ -44,6 +44,14 @@ int fail(UnitSession& session, const char* text) {
   return kTransferFailed;
 }
 
+// A failure after the close went out: the unit may have replaced its file
+// with the part that arrived, which is said after the failure.
+int fail_after_close(UnitSession& session) {
+  fail(session, kCopyError);
+  console_print(session.con, "%s", kMayBeIncomplete);
+  return kTransferFailed;
+}
+
 int clear_writing_state(UnitSession& session, int wait_s) {
   CommandFrame f = file_clear_writing();
   return file_request(session, f, wait_s);
@@ -71,7 +79,7 @@ int check_unit_copy(UnitSession& session, const std::string& unit_name,
   std::vector<uint8_t> there;
   if (config_read_unit_file(io, unit_name, there) != kFetchDone) {
     console_print(session.con, "\n - could not read the file back from MRU");
-    return fail(session, kCopyError);
+    return fail_after_close(session);
   }
   if (there != sent) {
     console_print(session.con, "\n - file in MRU is not the file sent: %d bytes there, %d sent",
@@ -201,7 +209,7 @@ int send_file_to_unit(UnitSession& session, const std::string& path, const std::
   if (!sent_again) progress.finish();  // else the check below says how it went
   in.close();
   CommandFrame close = file_close_write();
-  if (file_request(session, close, kCloseWaitS) != 0) return fail(session, kCopyError);
+  if (file_request(session, close, kCloseWaitS) != 0) return fail_after_close(session);
   if (sent_again) return check_unit_copy(session, unit_name, sent);
   return kTransferDone;
 }
