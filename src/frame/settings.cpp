@@ -41,8 +41,7 @@ const char* const kAltUnitAddress = "192.168.1.19";
 bool read_first_line(const std::string& path, std::string& line) {
   std::ifstream in(site_path(path), std::ios::binary);
   if (!in) return false;
-  read_text_line(in, line, kSettingsLineCap);
-  if (!line.empty() && line.back() == '\n') line.pop_back();
+  line = settings_first_line(in);
   return true;
 }
 
@@ -66,6 +65,13 @@ bool read_number(const std::string& value, int& out) {
 void set_number(int& field, const std::string& value) { read_number(value, field); }
 
 }  // namespace
+
+std::string settings_first_line(std::istream& in) {
+  std::string line;
+  read_text_line(in, line, kSettingsLineCap);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
 
 std::string cut_text(const std::string& text, size_t cap) {
   return text.size() > cap ? text.substr(0, cap) : text;
@@ -102,8 +108,12 @@ std::string shown_option_word(const std::string& word) {
 // its pieces are passed over, and the file is read no further than
 // kAccessLinesMax pieces.
 AccessCodes load_access_codes(const std::string& path) {
-  AccessCodes codes;
   std::ifstream in(path, std::ios::binary);
+  return load_access_codes(in);
+}
+
+AccessCodes load_access_codes(std::istream& in) {
+  AccessCodes codes;
   std::string line;
   bool continued = false;  // the piece read is the rest of a longer line
   for (int n = 0; n < kAccessLinesMax && read_text_line(in, line, kSettingsLineCap); ++n) {
@@ -138,7 +148,11 @@ std::vector<std::string> collect_option_words(Settings& s, const std::vector<std
       s.settings_file = cut_text(arg.substr(2), kFileNameCap);
   }
   if (read_first_line(s.settings_file, line)) append_capped(text, line);
+  return option_words(text, args);
+}
 
+std::vector<std::string> option_words(const std::string& text,
+                                      const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::istringstream split(text);
   std::string word;

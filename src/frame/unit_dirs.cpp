@@ -182,9 +182,15 @@ int copy_par_file(Console& con, const fs::path& from, const fs::path& to) {
   return -1;
 }
 
-// The report's line (without its line end) as set_cfg_variant writes it;
-// false drops it.
+// The report's line (without its line end) as set_cfg_variant writes it,
+// stamped now; false drops it.
 bool variant_line(App& app, int v, std::string& line) {
+  return cfg_variant_line(v, now_text(app), line);
+}
+
+}  // namespace
+
+bool cfg_variant_line(int v, const std::string& written, std::string& line) {
   constexpr const char* kTypeLabel = "Instrument type  :";
   const size_t at = line.find(kTypeLabel);
   if (at != std::string::npos) {
@@ -194,11 +200,9 @@ bool variant_line(App& app, int v, std::string& line) {
     return true;
   }
   if (line.find("KVS version") != std::string::npos) return false;
-  if (line.find("Written") != std::string::npos) line = "Written          : " + now_text(app);
+  if (line.find("Written") != std::string::npos) line = "Written          : " + written;
   return true;
 }
-
-}  // namespace
 
 std::string backup_catalogue_name(const std::string& unit_dir, int n, int64_t t) {
   using namespace std::chrono;

@@ -47,6 +47,9 @@ std::string par_line_rewrite(const std::string& line);
 void run_copy_tool_mode(App& app);
 // Rewrites the hardware configuration report for variant v (see kCfg*).
 int set_cfg_variant(App& app, int v, const std::string& path);
+// One line of the report as set_cfg_variant writes it (written: the time
+// text of the "Written" line); false drops the line.
+bool cfg_variant_line(int v, const std::string& written, std::string& line);
 // Appends the checkout's line to the product-record log: 0, -1 not opened.
 int record_log(App& app, const std::string& text, int result);
 // The product-record log's path (inside the share).

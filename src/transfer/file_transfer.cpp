@@ -128,12 +128,16 @@ int install_program(UnitSession& session) {
   return fail(session, kCopyError);
 }
 
+}  // namespace
+
 bool dotted_address(const std::string& text) {
   unsigned a = 0, b = 0, c = 0, d = 0;
   char tail = 0;
   return std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) == 4 && a <= 255 &&
          b <= 255 && c <= 255 && d <= 255;
 }
+
+namespace {
 
 // A local copy of a fetch goes to the unit only when it was fetched from
 // that unit (another unit's copy must not pass for its configuration); a

@@ -10,6 +10,7 @@
 #include "console/prompts.h"
 #include "session/unit_session.h"
 #include "transfer/file_transfer.h"
+#include "transfer/line_transfer.h"
 #include "transfer/transfer_common.h"
 
 namespace vorn {
@@ -36,24 +37,12 @@ int fail(UnitSession& session, const char* text) {
   return kTransferFailed;
 }
 
-// Field n (1 = "$PQDV") of an answer line; fields end at ",", "*", CR, LF.
-std::string field(const RxFrame& line, int n) {
-  const char* p = reinterpret_cast<const char*>(line.data());
-  for (int i = 1; i < n && *p; ++p)
-    if (*p == ',') ++i;
-  std::string text;
-  for (; *p && *p != ',' && *p != '*' && *p != '\r' && *p != '\n'; ++p) text += *p;
-  return text;
-}
-
 bool line_accepted(UnitSession& session, const std::string& text) {
   RxFrame answer{};
   const std::string sentence = "$PQDV,27,6," + text;
   if (exchange_sentence(*session.proto, sentence.c_str(), kSentenceWaitMs, answer) != 0)
     return false;
-  const std::string value = field(answer, kLineOkField);
-  char* end = nullptr;
-  return !value.empty() && std::strtol(value.c_str(), &end, 10) == 1 && *end == '\0';
+  return line_answer_accepted(answer);
 }
 
 // Leading "#" are kept; the text ends at the first "#" after them.
@@ -86,6 +75,22 @@ bool read_lines(UnitSession& session, std::istream& in, std::vector<std::string>
 }
 
 }  // namespace
+
+std::string answer_field(const RxFrame& line, int n) {
+  const char* p = reinterpret_cast<const char*>(line.data());
+  const char* const end = p + line.size();
+  for (int i = 1; i < n && p < end && *p; ++p)
+    if (*p == ',') ++i;
+  std::string text;
+  for (; p < end && *p && *p != ',' && *p != '*' && *p != '\r' && *p != '\n'; ++p) text += *p;
+  return text;
+}
+
+bool line_answer_accepted(const RxFrame& answer) {
+  const std::string value = answer_field(answer, kLineOkField);
+  char* end = nullptr;
+  return !value.empty() && std::strtol(value.c_str(), &end, 10) == 1 && *end == '\0';
+}
 
 int send_file_lines(UnitSession& session) {
   set_unit_output(*session.proto, 0);
