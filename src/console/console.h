@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/frontend.h"
@@ -196,6 +197,15 @@ int console_fprint(Console& con, FILE* stream, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // Prints text as data: no format and no colour codes are interpreted.
 void console_puts_plain(Console& con, const char* text);
+// Text from outside (the unit, a file) made fit to show as data: every
+// control byte (below 0x20, the zero included) becomes a blank, so nothing in
+// it moves the cursor or rings; printed with console_puts_data, a "^" in it is
+// a glyph, never a colour code. The information panel and every page that
+// shows such a text use this one filter.
+std::string data_text(std::string_view text);
+// Prints data_text(text) at the cursor; colour_code '0'..'5' draws it in the
+// colour the "^" code of that character selects, the foreground unchanged after.
+void console_puts_data(Console& con, std::string_view text, char colour_code = '0');
 
 // Colours ------------------------------------------------------------------
 void console_colours(Console& con, uint32_t fg, uint32_t bg);

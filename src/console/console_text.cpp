@@ -1,10 +1,13 @@
 // The console's text layer: the cursor position, printing with control
-// characters and "^" colour codes, the text window with its line feeds and
-// scrolling, colours and styles, and the box-drawing characters.
+// characters and "^" colour codes, printing texts from outside as data, the
+// text window with its line feeds and scrolling, colours and styles, and the
+// box-drawing characters.
 //
 // Kept true here: printed texts are cut at their buffer sizes (never
 // overflowed); the foreground is back to its start value after every coded
-// print; scrolling moves the text grid together with the pixels.
+// print and every data print; a data print draws glyphs only (no control
+// byte or "^" code of the text acts); scrolling moves the text grid together
+// with the pixels.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -200,6 +203,22 @@ void console_puts_coded(Console& con, const char* text) {
 void console_puts_plain(Console& con, const char* text) {
   CursorHold hold(con);
   for (const char* p = text; *p; ++p) put_code(con, static_cast<uint8_t>(*p));
+}
+
+std::string data_text(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  return shown;
+}
+
+void console_puts_data(Console& con, std::string_view text, char colour_code) {
+  CursorHold hold(con);
+  const uint32_t start_fg = con.fg;
+  uint32_t colour;
+  if (code_colour(con, colour_code, start_fg, colour)) con.fg = colour;
+  for (char c : data_text(text)) put_code(con, static_cast<uint8_t>(c));
+  con.fg = start_fg;
 }
 
 int console_vprint(Console& con, const char* format, va_list args) {

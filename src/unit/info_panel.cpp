@@ -4,7 +4,8 @@
 // The panel is drawn in the text window of rows 1..11; every section of the
 // full layout hands the work area (rows 11..40, scrolling) back with the
 // cursor where it was. Texts that come from the unit are cut to their field,
-// their control bytes shown as blanks, and printed with console_puts_plain.
+// shown through the console's data_text filter, and printed with
+// console_puts_plain.
 #include "unit/info_panel.h"
 
 #include <algorithm>
@@ -148,11 +149,9 @@ void append_texts(const BitText (&list)[N], uint32_t word, int h, char* out, siz
   }
 }
 
-// The text as exactly width cells: cut or padded, control bytes as blanks.
+// The text as exactly width cells: cut or padded, shown as data_text.
 std::string field(const std::string& text, size_t width) {
-  std::string s = text.substr(0, width);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  std::string s = data_text(text.substr(0, width));
   s.resize(width, ' ');
   return s;
 }
@@ -454,7 +453,7 @@ void caption_update(UnitSession& session) {
   const std::string port = session.panel.port_text.substr(0, kPortTextCap);
   char text[256];
   std::snprintf(text, sizeof text, "%s %s   %s  @ %s", session.options->panel_label.c_str(),
-                kVersionText, session.info.title.c_str(), port.c_str());
+                kVersionText, data_text(session.info.title).c_str(), port.c_str());
   std::string caption = text;
   if (caption.size() < kCaptionMarkBelow) {
     if (session.info.certificate_state == 1)

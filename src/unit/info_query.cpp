@@ -3,11 +3,13 @@
 // the configuration fields, names the unit through the type tables, and
 // prints the record when asked.
 //
-// Texts from the unit are kept as data, cut to their fields, and printed
-// with console_puts_plain or as "%s" arguments, never as formats.
+// Texts and characters from the unit (the version letter, board marks) are
+// kept as data, cut to their fields, and printed with console_puts_data,
+// never inside a format or a coded print.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "production/unit_tables.h"
 #include "protocol/answer_wait.h"
@@ -78,9 +80,6 @@ constexpr JunctionName kJunctionNames[] = {{7, "JB7 "}, {6, "ZE6 "}, {4, "JB4 "}
 
 // Unasked frames passed over while waiting for one page.
 constexpr int kStrayFramesSkipped = 4;
-
-// A character from the unit for a "%c": non-printing bytes show as a blank.
-int shown_char(uint8_t c) { return c >= ' ' && c < 0x7F ? c : ' '; }
 
 bool is_page(const RxFrame& answer, int page) {
   return answer[0] == cat::kKindData && payload_byte(answer, 0) == cat::kCmdRead &&
@@ -218,20 +217,28 @@ void set_imu_output(UnitSession& session) {
     out.vars[i] = {static_cast<int16_t>(kImuVariables[i]), static_cast<int16_t>(kImuValueTypes[i])};
 }
 
+// A board's version and revision characters, as the unit gave them, in the
+// colour of "^1".
+void print_marks(Console& con, uint8_t version, uint8_t revision) {
+  const char marks[] = {static_cast<char>(version), ' ', static_cast<char>(revision)};
+  console_puts_data(con, std::string_view(marks, sizeof marks), '1');
+}
+
 void print_board(UnitSession& session, int label, const BoardInfo& b) {
-  console_print(session.con, "\nBrd%d:^1 %s: %c %c  ^0code^1 %2d ^0serno^1 %3d", label,
-                board_name(b.code).c_str(), shown_char(b.version), shown_char(b.revision), b.number,
-                static_cast<int>(b.serial));
+  console_print(session.con, "\nBrd%d:^1 %s: ", label, board_name(b.code).c_str());
+  print_marks(session.con, b.version, b.revision);
+  console_print(session.con, "  ^0code^1 %2d ^0serno^1 %3d", b.number, static_cast<int>(b.serial));
 }
 
 void print_head(UnitSession& session) {
   const UnitInfo& info = session.info;
   console_print(session.con, "\n\nInfo from Unit:^1  %s", date_text(info.unit_time).c_str());
-  console_print(session.con,
-                "\nSW  :^1 %d  ^0Serno:^1 %d  ^0Type:^1 %s  ^0SwLev:^1 %d  ^0Build:^1 %s",
-                info.sw_version, info.serial,
-                unit_type_label(info.type_code, static_cast<char>(info.version_letter)).c_str(),
-                info.sw_level, date_text(info.build_date).c_str());
+  console_print(session.con, "\nSW  :^1 %d  ^0Serno:^1 %d  ^0Type:^1 ", info.sw_version,
+                info.serial);
+  console_puts_data(session.con,
+                    unit_type_label(info.type_code, static_cast<char>(info.version_letter)), '1');
+  console_print(session.con, "  ^0SwLev:^1 %d  ^0Build:^1 %s", info.sw_level,
+                date_text(info.build_date).c_str());
   console_print(session.con, "\nStat:^1 x%lx = %s  ^0Opt:^1 %d  ^0Acc.time:^1 %d hours",
                 static_cast<unsigned long>(info.unit_status_word), mode_name(info.unit_mode),
                 info.options, info.run_time / kSecondsPerHour);
@@ -251,10 +258,9 @@ void print_junction_box(UnitSession& session) {
     return;
   }
   const BoardInfo& slot = info.boards[kJunctionBoxSlot];
-  console_print(session.con, "\nJBx :^1 %s: %ld  ^0code^1 %2d , %ld %c %c",
-                junction_name(info.jb_type), static_cast<long>(info.jb_serial), info.jb_code,
-                static_cast<long>(slot.serial), shown_char(slot.version),
-                shown_char(slot.revision));
+  console_print(session.con, "\nJBx :^1 %s: %ld  ^0code^1 %2d , %ld ", junction_name(info.jb_type),
+                static_cast<long>(info.jb_serial), info.jb_code, static_cast<long>(slot.serial));
+  print_marks(session.con, slot.version, slot.revision);
   if (info.flag_word & kFlagJunctionV1) console_print(session.con, " V1");
   if (info.flag_word & kFlagJunctionV2) console_print(session.con, " V2");
 }
@@ -292,8 +298,9 @@ void print_record(UnitSession& session) {
 
 void report_missing_record(UnitSession& session, const RxFrame& answer, const char* failure) {
   if (session.options->verbose) {
-    console_print(session.con, "\nansw: %c %02x %02x %02x %02x", shown_char(answer[0]), answer[1],
-                  answer[2], answer[3], answer[4]);
+    console_print(session.con, "\nansw: ");
+    console_puts_data(session.con, std::string_view(reinterpret_cast<const char*>(&answer[0]), 1));
+    console_print(session.con, " %02x %02x %02x %02x", answer[1], answer[2], answer[3], answer[4]);
     return;
   }
   set_unit_output(*session.proto, 0);

@@ -1,5 +1,7 @@
 // The status view (see status_view.h): the reading pass, the status page
-// and the three event lists.
+// and the three event lists. The unit's own texts on the status page (its
+// identity, title, annotation, vessel and unit texts) are printed as data
+// (console_puts_data), so their control bytes and "^" codes never act.
 #include "unit/status_view.h"
 
 #include <algorithm>
@@ -152,13 +154,15 @@ void show_status_page(UnitSession& session, const UnitConfig& config, const Stat
   const uint32_t word = static_cast<uint32_t>(r.items[0]);
   console_clear(con);
   label(con, "System prog : ");
-  console_print(con, "%s", session.contact.unit_identity.c_str());
+  console_puts_data(con, session.contact.unit_identity);
   label(con, "\nUnit        : ");
-  console_print(con, "%s", session.info.title.c_str());
+  console_puts_data(con, session.info.title);
   label(con, "\nConfig annot: ");
-  console_print(con, "%s    :  %s", config.annotation.c_str(), config.vessel_info.c_str());
+  console_puts_data(con, config.annotation);
+  console_print(con, "    :  ");
+  console_puts_data(con, config.vessel_info);
   label(con, "\nCalibration : ");
-  console_print(con, "%s", config.unit_text.c_str());
+  console_puts_data(con, config.unit_text);
   label(con, "\nSystem mode : ");
   show_mode(session, word);
   label(con, "\nSystem info : ");

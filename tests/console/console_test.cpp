@@ -179,6 +179,20 @@ TEST_F(ConsoleTest, ColourCodesChangeTheForegroundOnlyForThePrint) {
   EXPECT_EQ(text(1, 1, 5), "^1%d ");
 }
 
+// A text from outside printed as data: its "^" codes are glyphs, its control
+// bytes (the zero too) blanks that move nothing; the colour argument picks
+// what that "^" code would, for the print only.
+TEST_F(ConsoleTest, DataPrintShowsCodesAndControlBytesAsGlyphsAndBlanks) {
+  console_goto(con, 1, 2);
+  console_puts_data(con, std::string("a^1b\n\r\b\0c", 9), '1');
+  EXPECT_EQ(text(2, 1, 10), "a^1b    c ");
+  EXPECT_EQ(console_cell(con, 1, 2).fg, kC2);
+  EXPECT_EQ(console_cell(con, 4, 2).fg, kC2);
+  EXPECT_EQ(con.fg, kFg);
+  EXPECT_EQ(con.cur_y, kCellHeight);
+  EXPECT_EQ(data_text("x\ty^"), "x y^");
+}
+
 TEST_F(ConsoleTest, LineFeedOnTheLastLineWithoutScrollingOverwritesIt) {
   console_set_window(con, 1, 11, 80, 40);
   console_goto(con, 1, 29);  // screen row 39, the last a line feed reaches

@@ -16,6 +16,7 @@
 #include "frame/status_commands.h"
 #include "unit/event_texts.h"
 #include "unit/status_view.h"
+#include "unit/unit_info.h"
 #include "unit/unit_fixture.h"
 
 namespace vorn::testing {
@@ -106,6 +107,33 @@ TEST_F(StatusViewTest, StatusPageDropsContradictingBitsAndAllOnesWords) {
   EXPECT_TRUE(screen_has("Last Startup: Wed Mar 20 06:12:40 2024 UTC,   OK"));
   EXPECT_TRUE(screen_has("No. startups: 312"));
   EXPECT_EQ(app().info.unit_status_word, 0x60011u);
+}
+
+// The unit's texts on the status page (key S) are data: 45 line feeds in
+// the identity leave the hardware error list on the screen, "^" codes and
+// the version letter "^" show as glyphs, control bytes as blanks.
+TEST_F(StatusViewTest, UnitTextsShowAsData) {
+  sim::UnitDescription d = unit_file("current.unit");
+  d.identity = "MRU5 ^1x" + std::string(45, '\n') + "end\a\b\rZ";
+  d.version_letter = '^';
+  d.annotation = "Lab^2 unit\tA";
+  d.vessel_info = "MV^^Ship\x0c";
+  d.unit_text = "calibrated ^5red\r\n";
+  d.hw_errors[1] = 0x5;
+  connect(d);
+  ASSERT_EQ(query_unit_info(app(), 1), 0);
+  keys("<Esc>\n");
+  MenuState menu;
+  cmd_status_view(app(), menu);  // key S: the whole screen, no scrolling
+  EXPECT_EQ(row(1), "System prog : MRU5 ^1x" + std::string(45, ' ') + "end   Z" +
+                        std::string(6, ' '));
+  EXPECT_EQ(row(2).substr(0, 33), "Unit        : 15 3 MRU TH.^ 24517");
+  EXPECT_EQ(row(3).substr(0, 43), "Config annot: Lab^2 unit A    :  MV^^Ship  ");
+  EXPECT_EQ(row(4).substr(0, 33), "Calibration : calibrated ^5red   ");
+  EXPECT_EQ(row(5).substr(0, 20), "System mode : Normal");
+  EXPECT_TRUE(screen_has("HW errors   :"));
+  EXPECT_TRUE(screen_has(" -  1 HW config error      : vector =        5"));
+  EXPECT_TRUE(screen_has("Bad SIB EEPROM"));
 }
 
 TEST_F(StatusViewTest, SecondPartOnlyAfterSixteenEntries) {

@@ -283,6 +283,28 @@ TEST_F(InfoQueryTest, PageTextsAreCutToTheirFields) {
   EXPECT_EQ(app().config.unit_text, std::string(246, 'u'));
 }
 
+// Characters from the unit in the printout are data: a "^" version letter or
+// board mark is a glyph that swallows nothing, a control byte a blank.
+TEST_F(InfoQueryTest, PrintoutShowsUnitCharactersAsData) {
+  sim::UnitDescription d = unit_file("current.unit");
+  d.version_letter = '^';
+  d.boards[0].version = '^';
+  d.boards[0].revision = '\n';
+  d.junction_box.version = '^';
+  ASSERT_EQ(query(d, 0), 0);
+  EXPECT_TRUE(screen_has("Type: MRU TH.^  SwLev: 3"));
+  EXPECT_TRUE(screen_has("Brd1: SC8 : ^    code  3 serno 41877"));
+  EXPECT_TRUE(screen_has("Brd2: SID : B A  code  1 serno 40212"));
+  EXPECT_TRUE(screen_has("JBx : JB4 : 812  code  2 , "));
+  EXPECT_TRUE(screen_has(" ^ "));
+
+  d.version_letter = '\n';
+  SetUp();
+  ASSERT_EQ(query(d, 0), 0);
+  EXPECT_TRUE(screen_has("Type: MRU TH.   SwLev: 3"));
+  EXPECT_NE(frontend_.caption.find("MRU TH.  24517"), std::string::npos);
+}
+
 TEST_F(InfoQueryTest, MissingRecordLeavesTheRecordInvalid) {
   sim::UnitDescription d = unit_file("current.unit");
   d.faults.silent_command = 32;
