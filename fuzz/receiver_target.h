@@ -60,6 +60,8 @@ inline void check_item(int result, const RxFrame& f) {
 inline void check_state(const RxState& rx, const ProtocolContext& ctx) {
   require(rx.count >= 0 && rx.count < kRxFrameSize);
   require(rx.write_pos >= 0 && rx.write_pos < kRxFrameSize);
+  require(rx.replay_count >= 0 && rx.replay_count <= kRxReplayCap);
+  require(rx.held_count >= 0 && rx.held_count <= kRxReplayCap);
   require(strnlen(ctx.frame_text, sizeof ctx.frame_text) < sizeof ctx.frame_text);
 }
 

@@ -195,7 +195,9 @@ void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
 
 // The project's receiver knows the unit's frame kinds, not the tool's "C":
 // a "C" that begins an item is handed over as "c" and remembered, so the
-// receiver checks length and sum and the unit knows it was a command.
+// receiver checks length and sum and the unit knows it was a command. The
+// bytes a failed frame gives back are read at once; the items among them
+// are sentences (a command's "C" is not handed over again).
 void SimUnit::feed(Reader& r, uint8_t byte, bool first_of_datagram) {
   if (first_of_datagram) r.rx.state = 0;
   uint8_t fed = byte;
@@ -203,7 +205,14 @@ void SimUnit::feed(Reader& r, uint8_t byte, bool first_of_datagram) {
     r.command = byte == kKindCommand;
     if (r.command) fed = kKindData;
   }
-  const int result = rx_step(r.rx, builder_->link, kRxFeedBit | fed, r.frame);
+  take_item(r, rx_step(r.rx, builder_->link, kRxFeedBit | fed, r.frame));
+  for (int result; (result = rx_step(r.rx, builder_->link, kRxReplayBit, r.frame)) != kRxNoByte;) {
+    r.command = false;
+    take_item(r, result);
+  }
+}
+
+void SimUnit::take_item(Reader& r, int result) {
   if (result == kRxBinary && r.command) {
     ++counters_.commands;
     handle_command(*r.port, r.frame.data() + 2, r.frame[1]);

@@ -127,6 +127,7 @@ class SimUnit {
   Reader* reader_of(SimPort& port);
   bool line_matches(SimPort& port);
   void feed(Reader& r, uint8_t byte, bool first_of_datagram);
+  void take_item(Reader& r, int result);
 
   void handle_sentence(SimPort& port, const char* line);
   void handle_command(SimPort& port, const uint8_t* p, int n);

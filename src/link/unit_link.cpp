@@ -149,6 +149,7 @@ bool rate_taken(UnitLink& link, int wanted) {
 }  // namespace
 
 int link_open(UnitLink& link, int baud_hundreds, int parity, int port) {
+  ++link.input_epoch;
   link.serial_slot = 0;
   link.udp_mode = 0;
   link.refused_rate = 0;
@@ -162,10 +163,21 @@ int link_open(UnitLink& link, int baud_hundreds, int parity, int port) {
   return rate_taken(link, baud_hundreds * 100) ? 1 : 0;
 }
 
-void link_attach(UnitLink& link, LinkChannel& channel) { link.channel = &channel; }
+void link_attach(UnitLink& link, LinkChannel& channel) {
+  ++link.input_epoch;
+  link.channel = &channel;
+}
 
-void link_close(UnitLink& link) { link.channel->close(); }
-void link_purge(UnitLink& link) { link.channel->purge(); }
+void link_close(UnitLink& link) {
+  ++link.input_epoch;
+  link.channel->close();
+}
+
+void link_purge(UnitLink& link) {
+  ++link.input_epoch;
+  link.channel->purge();
+}
+
 int link_available(UnitLink& link) { return link.channel->available(); }
 int link_pending(UnitLink& link) { return link.channel->pending(); }
 int link_read_byte(UnitLink& link) { return link.channel->read_byte(); }

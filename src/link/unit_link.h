@@ -118,6 +118,9 @@ struct UnitLink {
   int udp_mode = 0;            // 0 serial slot 0, 1 UDP endpoint 1
   int serial_slot = 0;         // always 0
   uint16_t file_sequence = 0;  // running number of file datagrams
+  // Grows at every purge, open, attach and close: input from before is gone,
+  // so the receiver drops the bytes it kept to read again.
+  uint32_t input_epoch = 0;
   SerialChannel serial_channel{*this};
   UdpChannel udp_channel{*this};
   LinkChannel* channel = &serial_channel;

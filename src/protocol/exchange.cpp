@@ -15,12 +15,12 @@ namespace {
 
 using namespace cat;
 
-// Waits up to rounds pauses of 10 ms for the first byte of an answer; a
-// pause ends early when input arrives.
-void wait_first_byte(UnitLink& link, int rounds) {
+// Waits up to rounds pauses of 10 ms for the first byte of an answer (on the
+// link, or given back to the receiver); a pause ends early when input arrives.
+void wait_first_byte(ProtocolContext& ctx, int rounds) {
   for (int i = 0; i < rounds; ++i) {
-    if (link_available(link) != 0) return;
-    pause_for_input(link, kFirstBytePauseMs);
+    if (rx_input_waiting(ctx.rx, ctx.link)) return;
+    pause_for_input(ctx.link, kFirstBytePauseMs);
   }
 }
 
@@ -75,7 +75,7 @@ int exchange_frame(ProtocolContext& ctx, CommandFrame& frame, int wait, RxFrame&
     if (wait == 0) return 0;
   }
   wait = std::min(magnitude(wait), kExchangeWaitMax);
-  if (wait > 1) wait_first_byte(ctx.link, wait * 100);
+  if (wait > 1) wait_first_byte(ctx, wait * 100);
   clear_head(answer);
   if (rx_receive(ctx.rx, ctx.link, answer) != kRxBinary) return -1;
   if (answer[0] == kKindAck && (payload_byte(answer, 1) & kAckCodeMask) == frame.bytes[2])
@@ -109,7 +109,7 @@ int exchange_sentence(ProtocolContext& ctx, const char* text, int wait, RxFrame&
     if (wait == 0) return 0;
   }
   wait = magnitude(wait);
-  if (wait > 1) wait_first_byte(ctx.link, wait / kFirstBytePauseMs);
+  if (wait > 1) wait_first_byte(ctx, wait / kFirstBytePauseMs);
   clear_head(answer);
   if (rx_receive(ctx.rx, ctx.link, answer) != kRxDollarLine) return -1;
   return answer[1] == 'P' && answer[2] == 'Q' ? 0 : 2;

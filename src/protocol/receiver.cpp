@@ -1,5 +1,6 @@
 // The frame receiver (see receiver.h): one switch over the states, a start
-// byte table for state 0 and a table-driven CRC-8.
+// byte table for state 0, a table-driven CRC-8, and the ring of bytes that
+// failed binary frames give back.
 #include "protocol/receiver.h"
 
 #include <cstdio>
@@ -38,6 +39,12 @@ constexpr int kAaShortSize = 13;
 constexpr int kStimSize = 12;
 constexpr int kJxHeaderSize = 4;  // "J", "X", two length bytes
 constexpr int kJxTotalMax = 254;
+
+constexpr int kReplayMask = kRxReplayCap - 1;
+static_assert((kRxReplayCap & kReplayMask) == 0, "the ring's size is a power of two");
+static_assert(kRxReplayCap >= kTextLimit, "a failed item's bytes fit the ring");
+constexpr uint8_t kLineCharFirst = 0x20;  // sentences hold printable ASCII only
+constexpr uint8_t kLineCharLast = 0x7E;
 
 constexpr uint8_t kDle = 0x10;
 constexpr uint8_t kAttitudeMark = 0x90;
@@ -88,6 +95,8 @@ int start(RxState& rx, RxFrame& f, uint8_t b) {
   }
   rx.state = next;
   rx.count = 1;
+  rx.item_given_back = rx.byte_given_back;
+  rx.held_count = 0;
   return kRxConsumed;
 }
 
@@ -99,10 +108,44 @@ inline bool store(RxState& rx, RxFrame& f, uint8_t b, int size) {
   return true;
 }
 
+// Puts the n bytes in front of the bytes to be read again. What would not
+// fit is dropped whole, as failed frames were before; that happens only to a
+// caller that feeds bytes without using up the given-back ones.
+void give_back(RxState& rx, const uint8_t* bytes, int n) {
+  if (n <= 0 || rx.replay_count + n > kRxReplayCap) return;
+  rx.replay_head = (rx.replay_head - n) & kReplayMask;
+  for (int i = 0; i < n; ++i) rx.replay[(rx.replay_head + i) & kReplayMask] = bytes[i];
+  rx.replay_count += n;
+  rx.recovering = true;
+}
+
+// Gives back the failed item's bytes after its start, up to the byte b that
+// failed it (stored after them, where the frame has room).
+void give_back_failed(RxState& rx, RxFrame& f, int held, uint8_t b) {
+  f[held] = b;
+  give_back(rx, &f[1], held);
+}
+
+uint8_t take_given_back(RxState& rx) {
+  const uint8_t b = rx.replay[rx.replay_head];
+  rx.replay_head = (rx.replay_head + 1) & kReplayMask;
+  --rx.replay_count;
+  return b;
+}
+
+// A fed byte while given-back bytes wait goes behind them; the caller has
+// just taken one, so there is room.
+void queue_behind(RxState& rx, uint8_t b) {
+  rx.replay[(rx.replay_head + rx.replay_count) & kReplayMask] = b;
+  ++rx.replay_count;
+}
+
+// A failed length gives back the length byte: it may start an item.
 int binary_length(RxState& rx, RxFrame& f, uint8_t b) {
   if (b == 0 || b > kBinaryLengthMax) {
     ++rx.length_errors;
     rx.state = kIdle;
+    give_back_failed(rx, f, 1, b);
     return kRxConsumed;
   }
   f[1] = b;
@@ -123,6 +166,16 @@ int binary_body(RxState& rx, RxFrame& f, uint8_t b) {
   rx.state = kIdle;
   if (b == (rx.sum & 0xFF)) return kRxBinary;
   ++rx.check_errors;
+  give_back_failed(rx, f, rx.write_pos, b);  // the length, the payload, the check
+  return kRxConsumed;
+}
+
+// A line begun in given-back bytes met a byte no sentence holds: its start
+// was no line's, so it goes back from its second byte, as a failed frame.
+int give_back_line(RxState& rx, RxFrame& f, uint8_t b) {
+  ++rx.header_errors;
+  rx.state = kIdle;
+  give_back_failed(rx, f, rx.count, b);
   return kRxConsumed;
 }
 
@@ -133,6 +186,8 @@ int text_line(RxState& rx, RxFrame& f, uint8_t b) {
     rx.state = kIdle;
     return f[0] == '$' ? kRxDollarLine : kRxMLine;
   }
+  if (rx.item_given_back && (b < kLineCharFirst || b > kLineCharLast))
+    return give_back_line(rx, f, b);
   f[rx.count++] = b;
   if (rx.count >= kTextLimit) {
     ++rx.header_errors;
@@ -181,7 +236,8 @@ int jx_length_low(RxState& rx, RxFrame& f, uint8_t b) {
   return kRxConsumed;
 }
 
-int feed(RxState& rx, RxFrame& f, uint8_t b) {
+// Inlined into both kinds of step: the plain one is the receiver's throughput.
+[[gnu::always_inline]] inline int feed(RxState& rx, RxFrame& f, uint8_t b) {
   switch (rx.state) {
     case kIdle:
       return start(rx, f, b);
@@ -252,6 +308,72 @@ bool completes(int result) {
 // Bytes consumed between two looks at the clock while input keeps flowing.
 constexpr int kFlowCheckInterval = 256;
 
+// Keeps a byte of an item begun in given-back bytes. An item longer than
+// any framing (a run of zeros before an attitude frame) stops being kept and
+// is dropped at a reset like any other.
+void hold(RxState& rx, uint8_t b) {
+  if (rx.held_count == kRxReplayCap) {
+    rx.item_given_back = false;
+    return;
+  }
+  rx.held[rx.held_count++] = b;
+}
+
+// Back to state 0. An item in hand that began in given-back bytes was only a
+// guess at their framing, so its bytes after its start go back to be read
+// again instead of being dropped with it.
+void reset(RxState& rx) {
+  if (rx.state != kIdle && rx.item_given_back) give_back(rx, &rx.held[1], rx.held_count - 1);
+  rx.state = kIdle;
+}
+
+// The byte a control word asks for from the caller or the link; -1 for none.
+inline int fresh_byte(UnitLink& link, int control) {
+  if (control & kRxFeedBit) return control & 0xFF;
+  if ((control & kRxReplayBit) || link_available(link) == 0) return -1;
+  return link_read_byte(link);
+}
+
+[[gnu::always_inline]] inline int feed_byte(RxState& rx, RxFrame& frame, int byte) {
+  if (rx.forced_state_word == kForcedAaState) {
+    rx.state = kAaSecond;
+    rx.item_given_back = false;  // a forced state begins no item of its own
+  }
+  return feed(rx, frame, static_cast<uint8_t>(byte));
+}
+
+// One byte of a recovering step: from the ring while it holds any (a byte
+// fed meanwhile goes behind them), else a fresh one.
+int recovering_byte(RxState& rx, UnitLink& link, int control, RxFrame& frame) {
+  rx.byte_given_back = rx.replay_count > 0;
+  int byte;
+  if (rx.byte_given_back) {
+    byte = take_given_back(rx);
+    if (control & kRxFeedBit) queue_behind(rx, static_cast<uint8_t>(control & 0xFF));
+  } else {
+    byte = fresh_byte(link, control);
+    if (byte < 0) return kRxNoByte;
+  }
+  const int result = feed_byte(rx, frame, byte);
+  if (rx.item_given_back && rx.state != kIdle) hold(rx, static_cast<uint8_t>(byte));
+  rx.byte_given_back = false;
+  return result;
+}
+
+// rx_step while bytes wait in the ring or the item in hand began in them.
+[[gnu::noinline]] int recovering_step(RxState& rx, UnitLink& link, int control, RxFrame& frame) {
+  if (rx.replay_epoch != link.input_epoch) {  // the link's input went: so did what was given back
+    rx.replay_epoch = link.input_epoch;
+    rx.replay_count = 0;
+    rx.item_given_back = false;
+  }
+  if (control == kRxReset || (control & kRxResetBit)) reset(rx);
+  const int result = recovering_byte(rx, link, control, frame);
+  if (rx.state == kIdle) rx.item_given_back = false;
+  rx.recovering = rx.replay_count > 0 || rx.item_given_back;
+  return result;
+}
+
 }  // namespace
 
 uint8_t crc8(const uint8_t* data, size_t count) {
@@ -261,17 +383,12 @@ uint8_t crc8(const uint8_t* data, size_t count) {
 }
 
 int rx_step(RxState& rx, UnitLink& link, int control, RxFrame& frame) {
+  if (rx.recovering) return recovering_step(rx, link, control, frame);
+  rx.replay_epoch = link.input_epoch;  // what this byte may give back belongs to it
   if (control == kRxReset || (control & kRxResetBit)) rx.state = kIdle;
-  int byte;
-  if (control & kRxFeedBit) {
-    byte = control & 0xFF;
-  } else {
-    if (link_available(link) == 0) return kRxNoByte;
-    byte = link_read_byte(link);
-    if (byte < 0) return kRxNoByte;
-  }
-  if (rx.forced_state_word == kForcedAaState) rx.state = kAaSecond;
-  return feed(rx, frame, static_cast<uint8_t>(byte));
+  const int byte = fresh_byte(link, control);
+  if (byte < 0) return kRxNoByte;
+  return feed_byte(rx, frame, byte);
 }
 
 int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame) {
@@ -292,6 +409,11 @@ int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame) {
       if (link.clock->monotonic_ms() - started >= kRxFlowLimitMs) return kRxTimeout;
     }
   }
+}
+
+bool rx_input_waiting(const RxState& rx, UnitLink& link) {
+  if (rx.replay_count > 0 && rx.replay_epoch == link.input_epoch) return true;
+  return link_available(link) != 0;
 }
 
 std::string rx_counters_text(const RxState& rx) {

@@ -5,13 +5,26 @@
 // rx_receive polls it until an item completes or the link stays silent.
 //
 // RxState is the program-wide receiver record: the machine's state, its four
-// error counters, forced_state_word and poll_limit. It survives between calls,
-// so one receive may finish an item that an earlier step began.
+// error counters, forced_state_word, poll_limit and the bytes given back. It
+// survives between calls, so one receive may finish an item that an earlier
+// step began.
+//
+// A binary frame that fails its length or sum check gives back the bytes
+// after its start byte; they are read again, before any new byte, so a stray
+// start byte in a text stream costs only itself and the sentences it
+// swallowed still come out. An item that began in given-back bytes is only a
+// guess at their framing (its start may be a byte of a damaged frame's
+// payload), so it gives back its bytes in the same way when a reset ends it
+// and, for a text line, when it meets a byte no sentence holds (outside
+// 0x20..0x7E), instead of swallowing the items after it up to the next line
+// end. Valid streams never give anything back.
 //
 // Invariants: the write position never passes the limit of its framing
 // (binary 251 bytes, text 451 with the zero, "JX" 254, the fixed frames their
 // size), all within an RxFrame; every completed, dropped or failed item
-// returns to state 0; nothing allocates.
+// returns to state 0; the bytes given back never exceed kRxReplayCap, and a
+// purge, open, attach or close of the link drops them with the rest of its
+// input; nothing allocates.
 #pragma once
 
 #include <array>
@@ -46,6 +59,18 @@ constexpr int kRxFromLink = 0;
 constexpr int kRxReset = 1;         // start in state 0, then read the link
 constexpr int kRxResetBit = 0x800;  // start in state 0 (with kRxFeedBit or alone)
 constexpr int kRxFeedBit = 0x400;   // the low 8 bits are the byte; the link is not read
+// Only a byte given back is read: kRxNoByte when none waits; the link is not
+// read. A caller that feeds bytes steps with it after each fed byte until
+// kRxNoByte, so given-back bytes are used up before the next one is fed (a
+// byte fed while some wait is queued behind them).
+constexpr int kRxReplayBit = 0x200;
+
+// Room for the bytes given back: an item gives back at most the 450 bytes
+// after its start (a text line; a binary frame 251), and what it gives back
+// lies after its start, so while new bytes are read only once the given-back
+// ones are used up, no more than 450 ever wait. A power of two, for the
+// ring's index arithmetic.
+constexpr int kRxReplayCap = 512;
 
 constexpr int kPollLimitDefault = 1999;  // empty 1 ms polls before rx_receive gives up
 constexpr int kPollLimitZero = 1000;     // what a poll_limit of 0 stands for
@@ -66,12 +91,29 @@ struct RxState {
   int forced_state_word = 0;  // set by the text data view around each receive
   int poll_limit = kPollLimitDefault;
   int stim_input = 0;  // 0x90 starts the 12-byte CRC frame (copied from the options at start)
+  // The bytes given back: a ring of replay_count bytes from replay_head,
+  // belonging to the link's input_epoch replay_epoch. The words come before
+  // the two buffers, so every step touches one stretch of the record.
+  int replay_head = 0;
+  int replay_count = 0;
+  uint32_t replay_epoch = 0;
+  int held_count = 0;
+  bool recovering = false;       // bytes wait in the ring, or item_given_back
+  bool byte_given_back = false;  // the byte in hand came from the ring
+  bool item_given_back = false;  // the item in hand began in it
+  std::array<uint8_t, kRxReplayCap> replay{};
+  // The bytes of the item in hand when it began in the ring, its start
+  // first, so a reset can give them back whatever frame the caller hands
+  // the next step.
+  std::array<uint8_t, kRxReplayCap> held{};
 };
 
 // Processes at most one byte (see the control words); answers a result code.
 int rx_step(RxState& rx, UnitLink& link, int control, RxFrame& frame);
 // Waits for the next complete item: 0, 1, 2, 3, 4, 5, 6, 9, 24, or -1.
 int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame);
+// Whether input waits for the receiver: bytes given back, or bytes on the link.
+bool rx_input_waiting(const RxState& rx, UnitLink& link);
 // CRC-8, polynomial 0x07, preset 0xFF, most significant bit first, no inversion.
 uint8_t crc8(const uint8_t* data, size_t count);
 

@@ -23,9 +23,9 @@ int file_request(UnitSession& session, CommandFrame& frame, int wait_s) {
 bool await_first_byte(UnitSession& session, int ms) {
   UnitLink& link = *session.link;
   for (int i = 0; i < kQuickPolls; ++i)
-    if (link_available(link) != 0) return true;
+    if (rx_input_waiting(session.rx, link)) return true;
   const int64_t end = link.clock->monotonic_ms() + ms;
-  while (link_available(link) == 0) {
+  while (!rx_input_waiting(session.rx, link)) {
     if (link.clock->monotonic_ms() >= end) return false;
     pause_for_input(link, 1);
   }

@@ -32,7 +32,8 @@ int file_request(UnitSession& session, CommandFrame& frame, int wait_s);
 // Counted, not timed, so a virtual clock cannot stall it.
 constexpr int kQuickPolls = 200;
 
-// Waits until the link has a byte or ms have passed; true when one came.
+// Waits until a byte waits (on the link, or given back to the receiver) or
+// ms have passed; true when one came.
 bool await_first_byte(UnitSession& session, int ms);
 
 // Sends a file frame and takes its answer with a quick first-byte wait of

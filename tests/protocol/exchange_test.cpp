@@ -147,6 +147,19 @@ TEST_F(Exchange, NegativeWaitOnlyReceives) {
   EXPECT_EQ(clock.monotonic_ms(), 2000 + kPollLimitDefault) << "the first byte was there";
 }
 
+// Bytes a failed frame gave back count as input that has come: an answer
+// among them ends the first-byte wait at once, though the link is silent.
+TEST_F(Exchange, GivenBackBytesEndTheFirstByteWait) {
+  const Bytes answered = bytes_of("$A,1\r") + answer_frame('a', {0, 0x20});
+  unit_says(Bytes{'c', 'm'} + answered + Bytes(110 - answered.size(), 'z'));
+  ASSERT_EQ(rx_receive(rx, link, answer), kRxDollarLine);  // the stray "c" took every byte
+  ASSERT_EQ(link_available(link), 0);
+  const int64_t before = clock.monotonic_ms();
+  CommandFrame f = command_frame({0x20, 0x84});
+  EXPECT_EQ(exchange_frame(ctx, f, -3, answer), 0);
+  EXPECT_EQ(clock.monotonic_ms(), before);
+}
+
 TEST_F(Exchange, ShortAckDoesNotMatchOnStaleBytes) {
   answer[3] = 0x20;  // left over from an earlier frame
   unit_answers(answer_frame('a', {0}));

@@ -66,11 +66,15 @@ void collect(int result, const RxFrame& f, std::vector<Completed>& out) {
   out.push_back({result, Bytes(f.begin(), f.begin() + frame_size(result, f))});
 }
 
-// Feeds bytes straight into the receiver (the link is not read).
+// Feeds bytes straight into the receiver (the link is not read), using up
+// the bytes a failed frame gives back after each.
 std::vector<Completed> feed(RxState& rx, UnitLink& link, const Bytes& bytes) {
   std::vector<Completed> out;
   RxFrame f{};
-  for (uint8_t b : bytes) collect(rx_step(rx, link, kRxFeedBit | b, f), f, out);
+  for (uint8_t b : bytes) {
+    collect(rx_step(rx, link, kRxFeedBit | b, f), f, out);
+    for (int r; (r = rx_step(rx, link, kRxReplayBit, f)) != kRxNoByte;) collect(r, f, out);
+  }
   return out;
 }
 
@@ -107,9 +111,12 @@ std::vector<Item> items() {
   const std::string tss1_other = ":0123456789ABF" + std::string(11, '7') + "\r";
   std::vector<Item> list = {
       {"binary frame", {0x63, 0x02, 0x10, 0x20, 0x30}, 0, 0, {0x63, 0x02, 0x10, 0x20}, {}},
-      {"binary bad sum", {0x63, 0x02, 0x10, 0x20, 0x31}, 0, -1, {}, {0, 0, 1, 0}},
-      {"length 0", {0x63, 0x00}, 0, -1, {}, {0, 1, 0, 0}},
-      {"length 0xFA", {0x63, 0xFA}, 0, -1, {}, {0, 1, 0, 0}},
+      // A failed frame gives back what followed its start: here bytes that
+      // start nothing (a header error each), a zero that starts an attitude
+      // frame the next byte breaks, a length byte that starts nothing.
+      {"binary bad sum", {0x63, 0x02, 0x41, 0x42, 0x44}, 0, -1, {}, {4, 0, 1, 0}},
+      {"length 0", {0x63, 0x00, 0x41}, 0, -1, {}, {0, 1, 0, 0}},
+      {"length 0xFA", {0x63, 0xFA}, 0, -1, {}, {1, 1, 0, 0}},
       {"length 249",
        Bytes{'d', 249} + Bytes(249, 1) + Bytes{249},
        0,
@@ -260,6 +267,143 @@ TEST_F(ReceiverTable, BytesAfterABadLengthAreStartBytesAgain) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].result, kRxDollarLine);
   EXPECT_EQ(rx.length_errors, 1);
+}
+
+// Noise that looks like a binary frame start costs only itself: the failed
+// frame's bytes are read again from the byte after its start. Each noisy
+// stream gives exactly the items of the same stream without the noise, fed
+// with the given-back bytes used up after each byte, fed with them left to
+// queue until the end, and read from the link by rx_receive.
+struct NoisyStream {
+  const char* name;
+  Bytes noisy;
+  Bytes clean;
+  Counters errors;  // of the noisy stream
+};
+
+Bytes binary(uint8_t kind, const Bytes& payload) {
+  Bytes b = {kind, static_cast<uint8_t>(payload.size())};
+  unsigned sum = 0;
+  for (uint8_t p : payload) sum += p;
+  return b + payload + Bytes{static_cast<uint8_t>(sum)};
+}
+
+std::vector<NoisyStream> noisy_streams() {
+  const Bytes gga = bytes_of("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r");
+  const Bytes hdt = bytes_of("$GPHDT,274.07,T*03\r");
+  const Bytes zda = bytes_of("$GPZDA,201530.00,04,07,2002,00,00*60\r");
+  const Bytes sentences = gga + hdt + zda + hdt;
+  const Bytes ack = binary('a', {0, 27});
+  const Bytes answer = binary('c', {0x20, 0x87, 1, 2, 3});
+  Bytes damaged = binary('q', {0x2A, 'M', 0xE3, 0x2E, '$', 0x01, 0x20});
+  ++damaged.back();
+  return {
+      {"stray c before sentences", Bytes{'c'} + sentences, sentences, {0, 0, 1, 0}},
+      {"stray starts of several kinds",
+       Bytes{'q'} + hdt + Bytes{'P'} + zda + Bytes{'m'} + gga + Bytes{'I'} + sentences,
+       hdt + zda + gga + sentences, {0, 0, 4, 0}},
+      {"bad length before a sentence", Bytes{'d', 0xFF} + hdt, hdt, {1, 1, 0, 0}},
+      {"stray start inside the swallowed bytes", Bytes{'c', 'm'} + sentences, sentences,
+       {0, 0, 2, 0}},
+      {"good frame after noise", Bytes{'c', 5, 'x', 'x'} + ack + hdt, ack + hdt, {3, 0, 1, 0}},
+      {"frame inside a failed frame", Bytes{'Q', 40} + answer + zda + ack, answer + zda + ack,
+       {1, 0, 1, 0}},
+      // A real frame with a wrong sum: the "M" and "$" in its payload start
+      // lines that go back at their first byte no sentence holds.
+      {"damaged frame with line starts inside", damaged + ack + hdt, ack + hdt, {9, 0, 1, 0}},
+  };
+}
+
+TEST_F(ReceiverTable, NoiseCostsOnlyItself) {
+  for (const NoisyStream& c : noisy_streams()) {
+    SCOPED_TRACE(c.name);
+    rx = RxState{};
+    const std::vector<Completed> expected = feed(rx, link, c.clean);
+    ASSERT_FALSE(expected.empty());
+    const auto same = [&](const std::vector<Completed>& got) {
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].result, expected[i].result) << i;
+        EXPECT_EQ(got[i].frame, expected[i].frame) << i;
+      }
+    };
+    rx = RxState{};
+    same(feed(rx, link, c.noisy));
+    EXPECT_EQ(counters(rx), c.errors);
+
+    rx = RxState{};
+    RxFrame f{};
+    std::vector<Completed> queued;
+    for (uint8_t b : c.noisy) collect(rx_step(rx, link, kRxFeedBit | b, f), f, queued);
+    for (int r; (r = rx_step(rx, link, kRxReplayBit, f)) != kRxNoByte;) collect(r, f, queued);
+    same(queued);
+
+    MemoryPipe pipe;
+    link_attach(link, pipe.tool());
+    rx = RxState{};
+    rx.poll_limit = 2;
+    pipe.unit().write(c.noisy.data(), static_cast<int>(c.noisy.size()));
+    std::vector<Completed> received;
+    for (int r; (r = rx_receive(rx, link, f)) != kRxTimeout;) collect(r, f, received);
+    same(received);
+  }
+}
+
+// A frame begun in given-back bytes is only a guess at their framing: when
+// the link falls silent in its middle, the next receive's reset gives its
+// bytes back instead of dropping them, whatever frame that receive is handed.
+TEST_F(ReceiverTable, ResetGivesBackAFrameBegunInGivenBackBytes) {
+  MemoryPipe pipe;
+  link_attach(link, pipe.tool());
+  Bytes damaged = binary('q', {0x2A, 'd', 60, 0x11});
+  ++damaged.back();
+  const Bytes stream = damaged + bytes_of("$GPHDT,274.07,T*03\r");
+  pipe.unit().write(stream.data(), static_cast<int>(stream.size()));
+  rx.poll_limit = 2;
+  RxFrame first{};
+  EXPECT_EQ(rx_receive(rx, link, first), kRxTimeout);  // the "d" frame waits for 60 bytes
+  RxFrame second{};
+  ASSERT_EQ(rx_receive(rx, link, second), kRxDollarLine);
+  EXPECT_STREQ(reinterpret_cast<const char*>(second.data()), "$GPHDT,274.07,T*03\n");
+}
+
+// Given-back bytes wait for the next receive like bytes on the link, and go
+// with the link's input when it is purged. The stray "c" takes 109 bytes,
+// the last of them the last on the link.
+TEST_F(ReceiverTable, GivenBackBytesWaitUntilAPurge) {
+  MemoryPipe pipe;
+  link_attach(link, pipe.tool());
+  const Bytes stream = Bytes{'c', 'm'} + bytes_of("$A,1\r$B,2\r$C,3\r$D,4\r") + Bytes(90, 'z');
+  pipe.unit().write(stream.data(), static_cast<int>(stream.size()));
+  RxFrame f{};
+  ASSERT_EQ(rx_receive(rx, link, f), kRxDollarLine);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.data()), "$A,1\n");
+  EXPECT_EQ(link_available(link), 0);
+  EXPECT_TRUE(rx_input_waiting(rx, link));
+  ASSERT_EQ(rx_receive(rx, link, f), kRxDollarLine);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.data()), "$B,2\n");
+  link_purge(link);
+  EXPECT_FALSE(rx_input_waiting(rx, link));
+  rx.poll_limit = 2;
+  EXPECT_EQ(rx_receive(rx, link, f), kRxTimeout);
+}
+
+// Fed without ever using them up, given-back bytes stay within the ring: a
+// give-back that would not fit is dropped, and the fed bytes keep their order.
+TEST_F(ReceiverTable, GivenBackBytesStayWithinTheRing) {
+  RxFrame f{};
+  Bytes noise;
+  for (int i = 0; i < 40; ++i) noise = noise + Bytes{'c', 249} + Bytes(250, 'z');
+  for (uint8_t b : noise) {
+    rx_step(rx, link, kRxFeedBit | b, f);
+    ASSERT_LE(rx.replay_count, kRxReplayCap);
+  }
+  for (uint8_t b : bytes_of("$A,1\r")) rx_step(rx, link, kRxFeedBit | b, f);
+  int last = kRxNoByte;
+  for (int r; (r = rx_step(rx, link, kRxReplayBit, f)) != kRxNoByte;)
+    if (r >= 0) last = r;
+  EXPECT_EQ(last, kRxDollarLine);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.data()), "$A,1\n");
 }
 
 TEST_F(ReceiverTable, CrLfGivesOneLineAndOneHeaderError) {
