@@ -10,10 +10,10 @@ using namespace cat;
 
 int silence_limit(const RxState& rx) { return rx.poll_limit == 0 ? kPollLimitZero : rx.poll_limit; }
 
-// Waits until the link holds a byte or the clock reads end_ms; a pause ends
-// early when input arrives.
-void wait_input_until(UnitLink& link, int64_t end_ms) {
-  while (link_available(link) == 0) {
+// Waits until a byte waits (on the link, or given back to the receiver) or
+// the clock reads end_ms; a pause ends early when input arrives.
+void wait_input_until(const RxState& rx, UnitLink& link, int64_t end_ms) {
+  while (!rx_input_waiting(rx, link)) {
     const int64_t left = end_ms - link.clock->monotonic_ms();
     if (left <= 0) return;
     pause_for_input(link, static_cast<int>(std::min<int64_t>(left, kFirstBytePauseMs)));
@@ -53,7 +53,7 @@ int await_item_by(ProtocolContext& ctx, const AnswerTest& wanted, int max_items,
   int64_t give_up = std::max(begin_by_ms, clock.monotonic_ms() + limit);
   int counted = 0;
   for (int unasked = 0; unasked < kUnaskedItemsMax;) {
-    wait_input_until(ctx.link, begin_by_ms);
+    wait_input_until(ctx.rx, ctx.link, begin_by_ms);
     const int result = rx_receive(ctx.rx, ctx.link, item);
     if (result == kRxTimeout) return kRxTimeout;
     if (wanted(result, item)) return result;

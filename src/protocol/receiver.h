@@ -92,18 +92,20 @@ struct RxState {
   int poll_limit = kPollLimitDefault;
   int stim_input = 0;  // 0x90 starts the 12-byte CRC frame (copied from the options at start)
   // The bytes given back: a ring of replay_count bytes from replay_head,
-  // belonging to the link's input_epoch replay_epoch.
-  std::array<uint8_t, kRxReplayCap> replay{};
+  // belonging to the link's input_epoch replay_epoch. The words come before
+  // the two buffers, so every step touches one stretch of the record.
   int replay_head = 0;
   int replay_count = 0;
   uint32_t replay_epoch = 0;
+  int held_count = 0;
   bool recovering = false;       // bytes wait in the ring, or item_given_back
   bool byte_given_back = false;  // the byte in hand came from the ring
   bool item_given_back = false;  // the item in hand began in it
-  // That item's bytes, its start first, so a reset can give them back
-  // whatever frame the caller hands the next step.
+  std::array<uint8_t, kRxReplayCap> replay{};
+  // The bytes of the item in hand when it began in the ring, its start
+  // first, so a reset can give them back whatever frame the caller hands
+  // the next step.
   std::array<uint8_t, kRxReplayCap> held{};
-  int held_count = 0;
 };
 
 // Processes at most one byte (see the control words); answers a result code.
