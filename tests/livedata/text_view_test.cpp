@@ -234,6 +234,17 @@ TEST_F(TextView, ButtonsAndHelp) {
   EXPECT_EQ(cells(2, 40, 39), "gelh eshp yvph shhr rvvh hmhk -act fcan");
 }
 
+// A unit below version 250 sending faster than every 25 ms counts its
+// interval in ticks of 1 ms.
+TEST_F(TextView, OldUnitIntervalInTicks) {
+  session().info.sw_version = 214;
+  feed(2, 5, 10, {{90, 3}}, [](int) { return TelegramSample{}; });
+  keys("<wait 100>\nq\n");
+  ASSERT_EQ(view(), 1);
+  EXPECT_EQ(cells(3, 2, 22), "Cycle time: sync    10");  // its " ms" lies under the counter
+  EXPECT_GE(counter_shown(row(3)), 1);
+}
+
 // The checks before the view starts, each with its reason.
 TEST_F(TextView, RefusesToStart) {
   struct Case {
