@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -282,26 +283,69 @@ Error channel_var(const std::string& w, ChannelVar& v) {
   return {};
 }
 
-// channel <slot> <DAZOZA|NMEAP> <token> <interval ms> <var[:type]>...
+struct FormatName {
+  const char* name;
+  Protocol protocol;
+};
+constexpr FormatName kFormats[] = {
+    {"DAZOZA", Protocol::kDazoza}, {"NMEAP", Protocol::kNmeap},   {"SOUND", Protocol::kSound},
+    {"TSS1", Protocol::kTss1},     {"XT9000", Protocol::kXt9000}, {"ATLAS", Protocol::kAtlas},
+    {"BIN23", Protocol::kBin23},   {"PFREE", Protocol::kPfree},   {"P24", Protocol::kStim},
+};
+constexpr unsigned kLoopbackFirstOctet = 127;
+
+bool has_own_vars(Protocol p) { return p == Protocol::kDazoza || p == Protocol::kNmeap; }
+
+// "<a.b.c.d>:<port>", loopback addresses only; the address in network order.
+Error destination(const std::string& w, Channel& ch) {
+  unsigned a[4] = {}, port = 0;
+  char tail = 0;
+  if (std::sscanf(w.c_str(), "%3u.%3u.%3u.%3u:%5u%c", &a[0], &a[1], &a[2], &a[3], &port, &tail) !=
+          5 ||
+      a[1] > 255 || a[2] > 255 || a[3] > 255 || port == 0 || port > 65535)
+    return fail("not <a.b.c.d>:<port>: " + w);
+  if (a[0] != kLoopbackFirstOctet) return fail("telegram datagrams go to 127.0.0.0/8 only: " + w);
+  const uint8_t octets[4] = {static_cast<uint8_t>(a[0]), static_cast<uint8_t>(a[1]),
+                             static_cast<uint8_t>(a[2]), static_cast<uint8_t>(a[3])};
+  std::memcpy(&ch.to_address, octets, sizeof ch.to_address);
+  ch.to_port = static_cast<int>(port);
+  return {};
+}
+
+// channel <slot> <format> <token | point> <interval ms> [<var[:type]>...] [to <a.b.c.d>:<port>]
+// DAZOZA and NMEAP name their token and variables; the fixed formats a
+// measurement point, which chooses their variables.
 Error k_channel(const Line& l, Ctx& c) {
   Channel ch;
   if (Error e = set_int(l, 1, 0, kChannelSlots - 1, ch.slot)) return e;
   if (l.words.size() < 3) return fail("missing protocol");
-  if (l.words[2] == "DAZOZA")
-    ch.protocol = Protocol::kDazoza;
-  else if (l.words[2] == "NMEAP")
-    ch.protocol = Protocol::kNmeap;
-  else
-    return fail("protocol is DAZOZA or NMEAP: " + l.words[2]);
-  if (Error e = set_int(l, 3, 0, 255, ch.token)) return e;
+  const auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                   [&](const FormatName& f) { return l.words[2] == f.name; });
+  if (format == std::end(kFormats))
+    return fail("protocol is DAZOZA, NMEAP, SOUND, TSS1, XT9000, ATLAS, BIN23, PFREE or P24: " +
+                l.words[2]);
+  ch.protocol = format->protocol;
+  const bool own_vars = has_own_vars(ch.protocol);
+  if (Error e = own_vars ? set_int(l, 3, 0, 255, ch.token)
+                         : set_int(l, 3, 0, kMeasurementPoints - 1, ch.point))
+    return e;
   if (Error e = set_int(l, 4, 0, kIntervalMaxMs, ch.interval_ms)) return e;
+  if (ch.interval_ms > 0 && ch.interval_ms < kIntervalMinMs)
+    return fail("an interval is 0 (polled) or 5 ms and more");
+  size_t i = 5;
   int bytes = 0;
-  for (size_t i = 5; i < l.words.size(); ++i) {
+  for (; i < l.words.size() && l.words[i] != "to"; ++i) {
     ChannelVar v;
+    if (!own_vars) return fail("a fixed format takes no variables: " + l.words[i]);
     if (Error e = channel_var(l.words[i], v)) return e;
     bytes += value_type_bytes(v.type);
     ch.vars.push_back(v);
   }
+  if (i < l.words.size()) {
+    if (i + 2 != l.words.size()) return fail("\"to\" takes one <a.b.c.d>:<port>");
+    if (Error e = destination(l.words[i + 1], ch)) return e;
+  }
+  if (!own_vars) ch.vars = fixed_format_vars(ch.protocol, ch.point);
   const size_t max_vars = ch.protocol == Protocol::kNmeap ? kNmeapVarsMax : kChannelVarsMax;
   if (ch.vars.empty() || ch.vars.size() > max_vars)
     return fail("a channel has 1 to " + std::to_string(max_vars) + " variables");
@@ -311,6 +355,39 @@ Error k_channel(const Line& l, Ctx& c) {
   c.d.channels.push_back(ch);
   return {};
 }
+
+// motion roll|pitch|heave <amplitude> <period s>: degrees for roll and
+// pitch, metres for heave.
+Error k_motion(const Line& l, Ctx& c) {
+  constexpr double kAmplitudeMax = 90.0;
+  constexpr double kPeriodMin = 0.1, kPeriodMax = 3600.0;
+  constexpr double kRadiansPerDegree = 3.14159265358979 / 180.0;
+  double amplitude = 0, period = 0;
+  if (l.words.size() != 4 || !to_real(l.words[2], amplitude) || !to_real(l.words[3], period) ||
+      std::fabs(amplitude) > kAmplitudeMax || period < kPeriodMin || period > kPeriodMax)
+    return fail("motion <roll|pitch|heave> <amplitude up to 90> <period 0.1..3600 s>");
+  if (l.words[1] == "roll")
+    c.d.motion.roll = {amplitude * kRadiansPerDegree, period};
+  else if (l.words[1] == "pitch")
+    c.d.motion.pitch = {amplitude * kRadiansPerDegree, period};
+  else if (l.words[1] == "heave")
+    c.d.motion.heave = {amplitude, period};
+  else
+    return fail("motion is roll, pitch or heave: " + l.words[1]);
+  return {};
+}
+
+// test_telegram [<r0> ... <r5>]
+Error k_test_telegram(const Line& l, Ctx& c) {
+  constexpr double kReferenceMax = 100.0;
+  if (l.words.size() != 1 && l.words.size() != 1 + kTestReferences)
+    return fail("test_telegram takes no values or six references");
+  c.d.test_telegram.on = true;
+  if (l.words.size() == 1) return {};
+  return list_of(l, c.d.test_telegram.reference, true, kReferenceMax);
+}
+
+Error k_mix_messages(const Line& l, Ctx& c) { return set_int(l, 1, 0, 1000000, c.d.mix_messages); }
 
 // serial_line <baud> <none|odd|even> [strict] [paced]
 Error k_serial_line(const Line& l, Ctx& c) {
@@ -395,6 +472,9 @@ constexpr Keyword kKeywords[] = {
     {"config_image", k_config_image},
     {"params", k_params},
     {"channel", k_channel},
+    {"motion", k_motion},
+    {"test_telegram", k_test_telegram},
+    {"mix_messages", k_mix_messages},
     {"serial_line", k_serial_line},
     {"binary_gate", k_binary_gate},
     {"status_interval", k_status_interval},
@@ -435,6 +515,28 @@ Error check_complete(const UnitDescription& d) {
 int value_type_bytes(int type) {
   constexpr int kWidths[] = {1, 2, 4, 4, 1, 2, 0, 8};  // i8 i16 i32 f32 u8 u16 - f64
   return type >= 0 && type < 8 ? kWidths[type] : 0;
+}
+
+std::vector<ChannelVar> fixed_format_vars(Protocol protocol, int point) {
+  const int b = 50 * point;  // the measurement point's block of variable numbers
+  switch (protocol) {
+    case Protocol::kSound:
+    case Protocol::kTss1:
+      return {{226 + b, 3}, {204 + b, 3}, {205 + b, 3}, {63, 3}, {64, 3}};
+    case Protocol::kXt9000:
+      return {{226 + b, 3}, {63, 3}, {64, 3}, {65, 3}};
+    case Protocol::kAtlas:
+      return {{63, 3}, {64, 3}, {226 + b, 3}};
+    case Protocol::kBin23:
+      return {{226 + b, 3}, {218 + b, 3}, {219 + b, 3}, {220 + b, 3}, {63, 3},
+              {64, 3},      {65, 3},      {1, 3},       {2, 3},       {3, 3}};
+    case Protocol::kPfree:
+      return {{236 + b, 7}, {237 + b, 7}};
+    case Protocol::kStim:
+      return {{34, 3}, {35, 3}, {36, 3}};
+    default:
+      return {};
+  }
 }
 
 bool is_unit_baud(int baud) {
@@ -482,6 +584,7 @@ std::optional<std::string> apply_fault(const std::vector<std::string>& words, Fa
   if (name == "drop_block") return set_int(l, 1, 1, 1000000, f.file.drop_block);
   if (name == "refuse_write") return set_int(l, 1, 0, 255, f.file.refuse_sub);
   if (name == "slow_close") return set_int(l, 1, 0, kDelayMax, f.file.close_delay_ms);
+  if (name == "frozen_slot") return set_int(l, 1, 0, kChannelVarsMax - 1, f.frozen_slot);
   if (name == "status_before_ack") {
     if (words.size() != 1) return fail("status_before_ack takes no value");
     f.file.status_before_ack = true;

@@ -32,7 +32,7 @@ constexpr int kSavedWords = 8;
 constexpr int kPageTextMax = 246;
 // The "I" answer carries the identity and its zero within 249 payload bytes.
 constexpr int kIdentityMax = 200;
-constexpr int kChannelSlots = 10;    // COM1..COM9 and the Ethernet channel
+constexpr int kChannelSlots = 24;    // the configuration's channel slots (COM1 0, UDP1 9)
 constexpr int kChannelVarsMax = 32;  // value slots of a telegram
 constexpr int kAuxAddressMax = 19;
 constexpr int kIntervalMaxMs = 3600000;  // one hour: longer intervals and silences are mistakes
@@ -68,7 +68,21 @@ struct Event {
   uint16_t number = 0;
 };
 
-enum class Protocol { kDazoza = 0, kNmeap = 1 };
+// Telegram formats, numbered as the configuration's protocol keywords
+// (STIM is the keyword P24).
+enum class Protocol {
+  kDazoza = 0,
+  kNmeap = 1,
+  kSound = 2,
+  kTss1 = 3,
+  kXt9000 = 4,
+  kAtlas = 5,
+  kBin23 = 6,
+  kPfree = 9,
+  kStim = 24,
+};
+constexpr int kMeasurementPoints = 4;  // the unit, CG, MP1, MP2
+constexpr int kIntervalMinMs = 5;      // shorter intervals are 0: sent only when polled
 
 struct ChannelVar {
   int number = 0;  // variable number 0..499
@@ -79,8 +93,34 @@ struct Channel {
   int slot = 0;
   Protocol protocol = Protocol::kDazoza;
   int token = 0;        // the telegram's id byte (DAZOZA) or token field (NMEAP)
+  int point = 0;        // fixed formats: the measurement point that chose the variables
   int interval_ms = 0;  // 0: sent only when polled
   std::vector<ChannelVar> vars;
+  // Where the telegrams go as datagrams, one per telegram (network order;
+  // loopback only); 0: on the unit's ports like every other item.
+  uint32_t to_address = 0;
+  int to_port = 0;
+};
+
+// The vessel's motion the telegrams report: sines of these amplitudes and
+// periods (roll and pitch in radians, heave in metres).
+struct Sway {
+  double amplitude = 0;
+  double period_s = 1;
+};
+struct Motion {
+  Sway roll{0.06, 8.0};
+  Sway pitch{0.03, 9.5};
+  Sway heave{0.5, 10.0};
+};
+
+// The production test telegram: a DAZOZA channel of token 42 carries, slot
+// by slot, values near these references (rates in degrees, accelerations in
+// m/s^2), temperatures near 35, then a sample counter.
+constexpr int kTestReferences = 6;
+struct TestTelegram {
+  bool on = false;
+  std::array<double, kTestReferences> reference{0, 0, 0, 0, 0, 9.82};
 };
 
 struct StoredFile {
@@ -136,6 +176,7 @@ struct Faults {
   int file_silence_after = -1;  // read answers of one open file before the unit falls silent
   int wrong_block = -1;         // the answer to this event block names the next block
   FileStoreFaults file;         // the write side's switches
+  int frozen_slot = -1;         // this slot of the test telegram keeps its first value (-1: none)
 };
 
 struct UnitDescription {
@@ -173,6 +214,8 @@ struct UnitDescription {
   ConfigImage config_image;
   ParamImage params;
   std::vector<Channel> channels;
+  Motion motion;
+  TestTelegram test_telegram;
 
   // Behaviour.
   int baud = 57600;
@@ -181,6 +224,7 @@ struct UnitDescription {
   bool paced_line = false;     // on a pseudo-terminal: bytes take their line time
   bool binary_gate = true;     // binary commands wait for "$PQDV,88"
   int status_interval_ms = 0;  // unasked status messages; 0: none
+  int mix_messages = 0;        // a status and an event message after every n-th telegram (0: none)
   int restart_silence_ms = 5000;
   int announce_format = 20;  // discovery answer: 20 ("c" 20 8) or 35 ("c" 35 7)
   int announce_delay_ms = 0;
@@ -190,6 +234,9 @@ struct UnitDescription {
 
 // Bytes a value of this type takes in a binary telegram; 0 for types without bytes.
 int value_type_bytes(int type);
+// The variables a fixed format carries from a measurement point, in the
+// order of the configuration's channel line (empty for DAZOZA and NMEAP).
+std::vector<ChannelVar> fixed_format_vars(Protocol protocol, int point);
 
 // Whether the rate is one of the unit's serial rates (1200 .. 921600 bit/s).
 bool is_unit_baud(int baud);

@@ -43,6 +43,7 @@ constexpr FaultOption kFaultOptions[] = {
     {"--drop-block", "drop_block"},
     {"--refuse-write", "refuse_write"},
     {"--slow-close", "slow_close"},
+    {"--frozen-slot", "frozen_slot"},
 };
 
 // Command-line words without a value and the fault line each one makes.
@@ -85,6 +86,8 @@ std::optional<std::string> unit_option(const std::string& opt, const std::string
     u.parity = parity_code(value);
   } else if (opt == "--status-interval") {
     if (!(u.status_interval_ms = to_int(value, 0, kIntervalMaxMs))) return "bad interval: " + value;
+  } else if (opt == "--mix-messages") {
+    if (!(u.mix_messages = to_int(value, 0, 1000000))) return "bad count: " + value;
   } else if (opt == "--keep-files") {
     std::error_code ec;
     if (!std::filesystem::is_directory(value, ec)) return "not a directory: " + value;
@@ -103,6 +106,7 @@ std::string usage_text() {
   return "usage: vorn-sim --unit <description file> [--udp <address>:<port>] [--pty <symlink>]\n"
          "                [--baud <rate>] [--parity none|odd|even] [--strict-line] [--paced-line]\n"
          "                [--status-interval <ms>] [--restart-silence <ms>]\n"
+         "                [--mix-messages <n>] [--test-telegram] [--frozen-slot <slot>]\n"
          "                [--silent] [--silent-command <code>[/<argument>]] [--drop-every <n>]\n"
          "                [--delay <ms>] [--refuse <code>|all] [--garbage <n>]\n"
          "                [--bad-checksum-every <n>] [--image-fault crc|marker|serial|short]\n"
@@ -126,7 +130,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       continue;
     }
     const FaultOption* flag_fault = fault_flag(a);
-    const bool flag = flag_fault != nullptr || a == "--strict-line" || a == "--paced-line";
+    const bool flag = flag_fault != nullptr || a == "--strict-line" || a == "--paced-line" ||
+                      a == "--test-telegram";
     if (!flag && i + 1 >= args.size()) return "missing value after " + a;
     if (a == "--unit") {
       o.units.push_back({});
@@ -141,6 +146,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       u.strict_line = true;
     else if (a == "--paced-line")
       u.paced_line = true;
+    else if (a == "--test-telegram")
+      u.test_telegram = true;
     else if (auto e = unit_option(a, args[++i], u))
       return e;
   }
@@ -158,6 +165,8 @@ std::optional<std::string> apply_setup(const UnitSetup& s, UnitDescription& d) {
   if (s.paced_line) d.paced_line = true;
   if (s.status_interval_ms) d.status_interval_ms = *s.status_interval_ms;
   if (s.restart_silence_ms) d.restart_silence_ms = *s.restart_silence_ms;
+  if (s.mix_messages) d.mix_messages = *s.mix_messages;
+  if (s.test_telegram) d.test_telegram.on = true;
   if (!s.keep_dir.empty()) d.keep_dir = s.keep_dir;
   for (const auto& words : s.faults)
     if (auto e = apply_fault(words, d.faults)) return e;

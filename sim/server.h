@@ -35,6 +35,8 @@ struct UnitSetup {
   bool paced_line = false;
   std::optional<int> status_interval_ms;
   std::optional<int> restart_silence_ms;
+  std::optional<int> mix_messages;  // a status and an event message after every n-th telegram
+  bool test_telegram = false;       // token-42 DAZOZA channels carry the test telegram
   std::vector<std::vector<std::string>> faults;  // words of "fault" lines
   std::string keep_dir;                          // --keep-files
 };

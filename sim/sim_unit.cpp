@@ -122,6 +122,7 @@ SimUnit::SimUnit(UnitDescription description, Clock& clock)
       baud_(d_.baud),
       random_state_(d_.serial) {
   if (d_.unit_time) clock_offset_s_ = *d_.unit_time - clock.calendar_seconds();
+  catalogue_init(catalogue_);
   store_.faults = d_.faults.file;
   store_.keep_in(d_.keep_dir);
   for (int b = 0; b < kEventBlocks; ++b) {
@@ -718,11 +719,30 @@ Bytes SimUnit::telegram(const Channel& ch) {
   s.status_word = status_word_;
   s.serial = d_.serial;
   s.sequence = telegrams_sent_++;
-  if (ch.protocol == Protocol::kNmeap) {
-    const std::string text = sentence_text(nmeap_text(ch, s).c_str());
-    return Bytes(text.begin(), text.end());
+  return telegram_bytes(catalogue_, ch, s, d_);
+}
+
+void SimUnit::deliver(const Channel& ch, const Bytes& item) {
+  if (ch.to_port == 0) {
+    broadcast(item);
+    return;
   }
-  return frame(kKindQLower, dazoza_payload(ch, s));
+  if (d_.faults.silent || item.empty()) return;
+  for (Reader& r : readers_) {
+    if (r.port->send_to(ch.to_address, ch.to_port, item.data(), static_cast<int>(item.size()))) {
+      ++counters_.items;
+      return;
+    }
+  }
+}
+
+// A status message and an event message after every n-th streamed telegram,
+// on the telegram's way, as a unit's unasked messages meet its data.
+void SimUnit::mix_messages(const Channel& ch) {
+  if (d_.mix_messages <= 0 || ++telegrams_streamed_ % d_.mix_messages != 0) return;
+  deliver(ch, frame(kKindData, status_payload(kStatusWordItem, status_word_)));
+  deliver(ch, frame(kKindData, status_payload(kStatusEventBase + kEventStartupOk,
+                                              static_cast<uint32_t>(live().unit_time))));
 }
 
 void SimUnit::send_telegrams() {
@@ -731,7 +751,8 @@ void SimUnit::send_telegrams() {
     if (ch.interval_ms == 0 || now() < next_telegram_ms_[i]) continue;
     next_telegram_ms_[i] += ch.interval_ms;
     if (next_telegram_ms_[i] <= now()) next_telegram_ms_[i] = now() + ch.interval_ms;
-    broadcast(telegram(ch));
+    deliver(ch, telegram(ch));
+    mix_messages(ch);
   }
 }
 

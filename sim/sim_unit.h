@@ -27,6 +27,7 @@
 
 #include "description.h"
 #include "file_store_write.h"
+#include "livedata/catalogue.h"
 #include "platform/clock.h"
 #include "port.h"
 #include "protocol/receiver.h"
@@ -175,6 +176,9 @@ class SimUnit {
   void send_telegrams();
   void send_output_line();
   Bytes telegram(const Channel& ch);
+  // A channel's item: as a datagram to the channel's address, or on the ports.
+  void deliver(const Channel& ch, const Bytes& item);
+  void mix_messages(const Channel& ch);
   void log_event(int block, uint16_t code);
   uint32_t status_item(int item) const;
   int events_kept() const;
@@ -182,6 +186,7 @@ class SimUnit {
 
   UnitDescription d_;
   Clock& clock_;
+  VarCatalogue catalogue_;  // the variables' scalings the integer values are sent with
   std::unique_ptr<FrameBuilder> builder_;
   std::vector<Reader> readers_;
   std::deque<Delayed> delayed_;
@@ -215,6 +220,7 @@ class SimUnit {
   int next_aux_address_ = 0;
   int verbose_mask_ = 0;
   uint32_t telegrams_sent_ = 0;
+  uint32_t telegrams_streamed_ = 0;  // counts towards the mixed-in messages
   uint32_t checked_items_ = 0;
   uint32_t random_state_;
 };

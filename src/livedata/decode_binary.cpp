@@ -5,82 +5,30 @@
 // Each reads through a ByteReader bounded by its item: a DAZOZA frame by its
 // length byte, the fixed frames by their size.
 #include <cmath>
+#include <iterator>
 
 #include "livedata/decode_common.h"
 #include "livedata/telegram_bytes.h"
+#include "livedata/telegram_layout.h"
 #include "protocol/catalogue.h"
 
 namespace vorn {
 namespace {
 
 using namespace tg;
+using namespace tg::layout;
 
-// Frame sizes as the receiver completes them.
-constexpr size_t kXt9000Size = 10;
-constexpr size_t kAtlasSize = 9;
-constexpr size_t kBin23Size = 44;
-constexpr size_t kPfreeSize = 13;
-constexpr size_t kStimSize = 12;
-constexpr size_t kDazozaPayloadAt = 2;  // kind, length, then the payload (id first)
-constexpr size_t kFixedFieldsAt = 2;    // 0xAA and its second byte come first
-
-// XT9000: angles and heading in 0.01 degree, heave in 0.01 m; its own pi.
-constexpr double kXtPi = 3.14159265359;
-constexpr double kXtHundredths = 0.01;
-constexpr double kXtAngle = kXtHundredths * kXtPi / 180.0;
-constexpr uint8_t kXtGoodStatus = 0x90;  // a status byte above it marks reduced accuracy
-
-// ATLAS: angles as 16-bit fractions of a turn, heave in millimetres.
-constexpr double kAtlasAngleStep = 9.58738e-05;  // 2 pi / 65536
-constexpr double kAtlasTurn = 6.2831855;         // 2 pi, taken off raw values above 0x7FFF
-constexpr uint16_t kAtlasHalfTurn = 0x7FFF;
-constexpr double kAtlasHeaveScale = 1000.0;
-constexpr uint8_t kAtlasReducedBit = 0x01;
-constexpr uint8_t kAtlasAidedG = 2;
-constexpr uint8_t kAtlasAidedH = 4;
-constexpr uint8_t kAtlasAidedF = 6;
-
-// BIN23: the ten variables of the channel in the configuration's order
-// (heave, three velocities, roll, pitch, yaw, three rates) are the frame's
-// four 16-bit hundredths and six 16-bit angles; the slots of the other
-// fields are in telegrams.h.
-constexpr int kBin23HeaveSlot = 0;
-constexpr int kBin23AngleSlot = 4;
-constexpr int kBin23AngleFields = 6;
-constexpr int kBin23HundredthFields = 4;  // heave and the three velocities
-constexpr int64_t kBin23FractionScale = 100000;
-constexpr double kBin23Hundredths = 100.0;
-constexpr double kPi = 3.14159265358979;
-constexpr double kBin23LatScale = kPi / 2147483648.0;  // pi / 2^31
-constexpr double kBin23AngleScale = kPi / 32768.0;
-
-// PFREE: the time slot counts from the program's start, 128 s ahead.
+constexpr uint8_t kXtGoodStatus = kXtLead;  // a status byte above it marks reduced accuracy
 constexpr int kPfreeHeaveSlot = 0;
 constexpr int kPfreeTimeSlot = 1;
-constexpr double kPfreeTimeLead = 128.0;
-constexpr double kPfreeFractionScale = 10000.0;
-constexpr double kPfreeHeaveScale = 0.01;
 
-// STIM: 24-bit values in 1/2^14 degree.
-constexpr double kStimPerDegree = 16384.0;
-constexpr double kStimDegree = 0.017453292;
-constexpr int kStimAxes = 3;
-constexpr size_t kStimStatusAt = 10;
-
-// The bytes of a fixed-size frame; a reader over a shorter item fails.
+// The first size bytes of a fixed-size frame.
 ByteReader frame_reader(const RxFrame& item, size_t size) { return ByteReader(item.data(), size); }
 
 uint32_t atlas_aiding(uint8_t rest) {
-  switch (rest) {
-    case kAtlasAidedG:
-      return kStatusAidedG;
-    case kAtlasAidedH:
-      return kStatusAidedH;
-    case kAtlasAidedF:
-      return kStatusAidedF;
-    default:
-      return 0;
-  }
+  constexpr uint32_t kAiding[] = {0, kStatusAidedG, kStatusAidedH, kStatusAidedF};
+  const bool known = rest % kAtlasAidingStep == 0 && rest / kAtlasAidingStep < std::size(kAiding);
+  return known ? kAiding[rest / kAtlasAidingStep] : 0;
 }
 
 double atlas_angle(uint16_t raw) {
@@ -115,90 +63,89 @@ void read_value(ByteReader& r, ValueSlots& slots, int i, int type) {
 
 }  // namespace
 
-int decode_dazoza(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item,
+int decode_dazoza(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item,
                   const DecodeEnv& env) {
   if (!is_dazoza_kind_byte(item[0])) return refuse_item(env, item, kOtherFrame);
   ByteReader r(item.data() + kDazozaPayloadAt, std::min<size_t>(item[1], item.size() - 2));
-  if (r.u8() != spec.id) return kOtherId;
-  const int count = slot_count(spec);
+  if (r.u8() != desc.id) return kOtherId;
+  const int count = slot_count(desc);
   size_t needed = 0;
-  for (int i = 0; i < count; ++i) needed += static_cast<size_t>(type_bytes(spec.vars[i].type));
+  for (int i = 0; i < count; ++i) needed += static_cast<size_t>(type_bytes(desc.vars[i].type));
   if (needed > r.remaining()) return kOtherId;  // shorter than its values: refused whole
-  for (int i = 0; i < count; ++i) read_value(r, slots, i, spec.vars[i].type);
+  for (int i = 0; i < count; ++i) read_value(r, slots, i, desc.vars[i].type);
   return item[0] == cat::kKindQ ? kReduced : kGood;
 }
 
-int decode_xt9000(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
-  ByteReader r = frame_reader(item, kXt9000Size);
+int decode_xt9000(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+  ByteReader r = frame_reader(item, kXtSize);
   const uint8_t status = r.u8();
   r.skip(1);
   const int16_t roll = le_s16(r);
   const int16_t pitch = le_s16(r);
   const int16_t heave = le_s16(r);
   const uint16_t heading = r.le16();
-  store_real(slots, spec, 0, heave * kXtHundredths);
-  store_real(slots, spec, 1, roll * kXtAngle);
-  store_real(slots, spec, 2, pitch * kXtAngle);
-  store_real(slots, spec, 3, heading * kXtAngle);
-  if (spec.protocol != kProtocolXt9000) return kNotXt9000;
+  store_real(slots, desc, 0, heave * kXtHeaveScale);
+  store_real(slots, desc, 1, roll * kXtAngle);
+  store_real(slots, desc, 2, pitch * kXtAngle);
+  store_real(slots, desc, 3, heading * kXtAngle);
+  if (desc.protocol != kProtocolXt9000) return kNotXt9000;
   return status > kXtGoodStatus ? kReduced : kGood;
 }
 
-int decode_atlas(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+int decode_atlas(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
   ByteReader r = frame_reader(item, kAtlasSize);
   r.skip(1);
   const uint16_t roll = r.be16();
   const uint16_t pitch = r.be16();
   const int16_t heave = be_s16(r);
   uint8_t status = r.u8();
-  store_real(slots, spec, 0, atlas_angle(roll));
-  store_real(slots, spec, 1, atlas_angle(pitch));
-  store_real(slots, spec, 2, heave / kAtlasHeaveScale);
-  if (spec.protocol != kProtocolAtlas) return kNotAtlas;
+  store_real(slots, desc, 0, atlas_angle(roll));
+  store_real(slots, desc, 1, atlas_angle(pitch));
+  store_real(slots, desc, 2, heave / kAtlasHeaveScale);
+  if (desc.protocol != kProtocolAtlas) return kNotAtlas;
   const bool reduced = status & kAtlasReducedBit;
   status &= static_cast<uint8_t>(~kAtlasReducedBit);
-  return keep_status(spec, reduced, atlas_aiding(status));
+  return keep_status(desc, reduced, atlas_aiding(status));
 }
 
-int decode_bin23(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
-  if (spec.protocol != kProtocolBin23) return kNotBin23;
+int decode_bin23(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+  if (desc.protocol != kProtocolBin23) return kNotBin23;
   ByteReader r = frame_reader(item, kBin23Size);
-  r.seek(kFixedFieldsAt);
-  slots.put(kBin23SecondsSlot, r.be32());
-  const int64_t fraction = be_s16(r) * kBin23FractionScale;
-  slots.put(kBin23FractionSlot, static_cast<int32_t>(fraction));  // wraps as the unit's 32 bits do
-  slots.put(kBin23LatitudeSlot,
-            static_cast<float>(static_cast<int32_t>(r.be32()) * kBin23LatScale));
-  slots.put(kBin23LongitudeSlot,
-            static_cast<float>(static_cast<int32_t>(r.be32()) * kBin23LatScale));
-  slots.put(kBin23HeightSlot,
-            static_cast<float>(static_cast<int32_t>(r.be32()) / kBin23Hundredths));
+  r.seek(kAaFieldsAt);
+  store_count(slots, desc, kBin23SecondsSlot, r.be32());
+  // The fraction times 100000 wraps in 32 bits as the unit's own product does.
+  store_count(slots, desc, kBin23FractionSlot,
+              static_cast<int32_t>(static_cast<uint32_t>(be_s16(r)) *
+                                   static_cast<uint32_t>(kBin23FractionScale)));
+  store_real(slots, desc, kBin23LatitudeSlot, static_cast<int32_t>(r.be32()) * kBin23LatScale);
+  store_real(slots, desc, kBin23LongitudeSlot, static_cast<int32_t>(r.be32()) * kBin23LatScale);
+  store_real(slots, desc, kBin23HeightSlot, static_cast<int32_t>(r.be32()) / kBin23Hundredths);
   for (int k = 0; k < kBin23HundredthFields; ++k)
-    store_real(slots, spec, kBin23HeaveSlot + k, be_s16(r) / kBin23Hundredths);
+    store_real(slots, desc, k, be_s16(r) / kBin23Hundredths);
   for (int k = 0; k < kBin23AngleFields; ++k)
-    store_real(slots, spec, kBin23AngleSlot + k, be_s16(r) * kBin23AngleScale);
+    store_real(slots, desc, kBin23AngleSlot + k, be_s16(r) * kBin23AngleScale);
   return kGood;  // the status word and the last two bytes are not examined
 }
 
-int decode_pfree(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
-  if (spec.protocol != kProtocolPfree) return kNotPfree;
+int decode_pfree(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+  if (desc.protocol != kProtocolPfree) return kNotPfree;
   ByteReader r = frame_reader(item, kPfreeSize);
-  r.seek(kFixedFieldsAt);
+  r.seek(kAaFieldsAt);
   const uint32_t seconds = r.be32();
   const int16_t fraction = be_s16(r);
   const int16_t heave = be_s16(r);
-  store_real(slots, spec, kPfreeHeaveSlot, heave * kPfreeHeaveScale);
+  store_real(slots, desc, kPfreeHeaveSlot, heave * kPfreeHeaveScale);
   const double time = static_cast<double>(seconds) - static_cast<double>(env.start_time) +
-                      kPfreeTimeLead + fraction / kPfreeFractionScale;
-  store_real(slots, spec, kPfreeTimeSlot, time);
+                      kPfreeTimeLead + fraction / kPfreeFractions;
+  store_real(slots, desc, kPfreeTimeSlot, time);
   return kGood;
 }
 
-int decode_stim(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
+int decode_stim(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv&) {
   ByteReader r = frame_reader(item, kStimSize);
   r.skip(1);
   for (int axis = 0; axis < kStimAxes; ++axis)
-    store_real(slots, spec, axis, be_s24(r) / kStimPerDegree * kStimDegree);
+    store_real(slots, desc, axis, be_s24(r) / kStimPerDegree * kStimDegree);
   return item[kStimStatusAt] != 0 ? kReduced : kGood;
 }
 

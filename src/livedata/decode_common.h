@@ -25,8 +25,8 @@ inline int refuse_item(const DecodeEnv& env, const RxFrame& item, int result) {
 }
 
 // The channel's variable count as a slot bound.
-inline int slot_count(const TelegramSpec& spec) {
-  return std::clamp<int>(spec.count, 0, tg::kValueSlots);
+inline int slot_count(const TelegramSpec& desc) {
+  return std::clamp<int>(desc.count, 0, tg::kValueSlots);
 }
 
 // An integer into slot i in the width of the type, cut to its low bits as
@@ -51,8 +51,8 @@ inline void store_integer(ValueSlots& slots, int i, int type, int64_t v) {
 // that the slot reads back as the value whatever type the channel gives it
 // (float32 for a slot beyond the variables); an integer type takes the value
 // rounded.
-inline void store_real(ValueSlots& slots, const TelegramSpec& spec, int i, double v) {
-  const int type = i < slot_count(spec) ? spec.vars[i].type : tg::kTypeF32;
+inline void store_real(ValueSlots& slots, const TelegramSpec& desc, int i, double v) {
+  const int type = i < slot_count(desc) ? desc.vars[i].type : tg::kTypeF32;
   if (type == tg::kTypeF64) {
     slots.put(i, v);
   } else if (type == tg::kTypeF32) {
@@ -64,15 +64,27 @@ inline void store_real(ValueSlots& slots, const TelegramSpec& spec, int i, doubl
   }
 }
 
+// A count into slot i in the type of the channel's variable i (a real type
+// takes its value), or as 32 bits beyond the variables.
+inline void store_count(ValueSlots& slots, const TelegramSpec& desc, int i, int64_t v) {
+  const int type = i < slot_count(desc) ? desc.vars[i].type : tg::kTypeI32;
+  if (type == tg::kTypeF64)
+    slots.put(i, static_cast<double>(v));
+  else if (type == tg::kTypeF32)
+    slots.put(i, static_cast<float>(v));
+  else
+    store_integer(slots, i, type, v);
+}
+
 // The status of an aided format (TSS1, ATLAS) into the description: the
 // reduced and aiding bits cleared, then set from what the telegram says;
 // answers the telegram's result.
-inline int keep_status(TelegramSpec& spec, bool reduced, uint32_t aiding) {
-  const uint32_t before = spec.status;
-  spec.status &= ~(tg::kStatusReduced | tg::kStatusAidingMask);
-  if (reduced) spec.status |= tg::kStatusReduced;
-  spec.status |= aiding;
-  spec.status_changed = spec.status != before ? 1 : 0;
+inline int keep_status(TelegramSpec& desc, bool reduced, uint32_t aiding) {
+  const uint32_t before = desc.status;
+  desc.status &= ~(tg::kStatusReduced | tg::kStatusAidingMask);
+  if (reduced) desc.status |= tg::kStatusReduced;
+  desc.status |= aiding;
+  desc.status_changed = desc.status != before ? 1 : 0;
   return reduced ? tg::kReduced : tg::kGood;
 }
 

@@ -13,36 +13,19 @@
 #include <string_view>
 
 #include "livedata/decode_common.h"
+#include "livedata/telegram_layout.h"
 
 namespace vorn {
 namespace {
 
 using namespace tg;
+using namespace tg::layout;
 
-// NMEAP: "$PQDV,<n>,<token>,<field>...*<two hex digits>".
 constexpr std::string_view kNmeapHead = "$PQDV,";
-constexpr int kNmeapGoodSentence = 10;
-constexpr int kNmeapLastSentence = 13;
 constexpr int kChecksumDigits = 2;
 constexpr int kHexBase = 16;
-
-// TSS1-type text: where each field stands after the ":".
-struct FieldAt {
-  size_t at, width;
-};
-constexpr FieldAt kHorizontalAt = {1, 2};
-constexpr FieldAt kVerticalAt = {3, 4};
-constexpr FieldAt kHeaveAt = {8, 5};
-constexpr size_t kStatusAt = 13;
-constexpr FieldAt kRollAt = {14, 5};
-constexpr FieldAt kPitchAt = {20, 5};
-constexpr size_t kTss1Length = 25;  // the characters before the CR
 constexpr int kSignedByteLimit = 127;
 constexpr int kByteRange = 256;
-constexpr double kHorizontalScale = 0.03835;   // m/s^2 per count
-constexpr double kVerticalScale = 0.000625;    // m/s^2 per count
-constexpr double kHeaveScale = 0.01;           // m per count
-constexpr double kAngleScale = 0.00017453278;  // 0.01 degree in radians
 
 // The slots of both TSS1-type decoders, in the configuration's order of the
 // SOUND and TSS1 variables (heave, horizontal and vertical acceleration,
@@ -161,19 +144,19 @@ bool parse_tss1(const RxFrame& item, Tss1Fields& out) {
       horizontal > kSignedByteLimit ? static_cast<int>(horizontal) - kByteRange : horizontal;
   out.horizontal = signed_horizontal * kHorizontalScale;
   out.vertical = vertical * kVerticalScale;
-  out.heave = heave * kHeaveScale;
-  out.roll = roll * kAngleScale;
-  out.pitch = pitch * kAngleScale;
+  out.heave = heave * kTss1HeaveScale;
+  out.roll = roll * kTss1AngleScale;
+  out.pitch = pitch * kTss1AngleScale;
   out.status = text[kStatusAt];
   return true;
 }
 
-void store_tss1(const Tss1Fields& f, const TelegramSpec& spec, ValueSlots& slots) {
-  store_real(slots, spec, kHeaveSlot, f.heave);
-  store_real(slots, spec, kHorizontalSlot, f.horizontal);
-  store_real(slots, spec, kVerticalSlot, f.vertical);
-  store_real(slots, spec, kRollSlot, f.roll);
-  store_real(slots, spec, kPitchSlot, f.pitch);
+void store_tss1(const Tss1Fields& f, const TelegramSpec& desc, ValueSlots& slots) {
+  store_real(slots, desc, kHeaveSlot, f.heave);
+  store_real(slots, desc, kHorizontalSlot, f.horizontal);
+  store_real(slots, desc, kVerticalSlot, f.vertical);
+  store_real(slots, desc, kRollSlot, f.roll);
+  store_real(slots, desc, kPitchSlot, f.pitch);
 }
 
 uint32_t tss1_aiding(char status) {
@@ -191,7 +174,7 @@ uint32_t tss1_aiding(char status) {
 
 }  // namespace
 
-int decode_nmeap(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+int decode_nmeap(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
   const std::string_view text = item_text(item);
   if (text.substr(0, kNmeapHead.size()) != kNmeapHead || !checksum_holds(text))
     return refuse_item(env, item, kBadSentence);
@@ -201,35 +184,35 @@ int decode_nmeap(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, con
   if (!fields.next(field) || !parse_integer(field, sentence) || sentence < kNmeapGoodSentence ||
       sentence > kNmeapLastSentence)
     return refuse_item(env, item, kBadSentence);
-  if (!fields.next(field) || !parse_integer(field, token) || token + kNmeapIdOffset != spec.id)
+  if (!fields.next(field) || !parse_integer(field, token) || token + kNmeapIdOffset != desc.id)
     return refuse_item(env, item, kBadSentence);
   ValueSlots decoded = slots;
-  for (int i = 0; i < slot_count(spec); ++i) {
-    if (!fields.next(field) || !read_field(field, spec.vars[i].type, decoded, i))
+  for (int i = 0; i < slot_count(desc); ++i) {
+    if (!fields.next(field) || !read_field(field, desc.vars[i].type, decoded, i))
       return refuse_item(env, item, kBadSentence);
   }
   slots = decoded;
   return sentence == kNmeapGoodSentence ? kGood : kReduced;
 }
 
-int decode_sound(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+int decode_sound(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
   Tss1Fields f;
-  if (spec.protocol != kProtocolSound || !parse_tss1(item, f))
+  if (desc.protocol != kProtocolSound || !parse_tss1(item, f))
     return refuse_item(env, item, kNotSound);
-  store_tss1(f, spec, slots);
+  store_tss1(f, desc, slots);
   return f.status == ' ' ? kGood : kReduced;
 }
 
-int decode_tss1(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
+int decode_tss1(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env) {
   Tss1Fields f;
-  if (spec.protocol != kProtocolTss1 || !parse_tss1(item, f))
+  if (desc.protocol != kProtocolTss1 || !parse_tss1(item, f))
     return refuse_item(env, item, kNotTss1);
-  store_tss1(f, spec, slots);
+  store_tss1(f, desc, slots);
   // "?" or a lower-case letter marks reduced accuracy; the letter in upper
   // case names the aiding.
   const auto status = static_cast<unsigned char>(f.status);
   const bool reduced = status == '?' || std::islower(status);
-  return keep_status(spec, reduced, tss1_aiding(static_cast<char>(std::toupper(status))));
+  return keep_status(desc, reduced, tss1_aiding(static_cast<char>(std::toupper(status))));
 }
 
 }  // namespace vorn

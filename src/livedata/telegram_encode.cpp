@@ -10,6 +10,7 @@
 #include <string>
 
 #include "livedata/telegram_bytes.h"
+#include "livedata/telegram_layout.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
 #include "protocol/receiver.h"
@@ -19,49 +20,14 @@ namespace {
 
 using namespace tg;
 using Bytes = std::vector<uint8_t>;
+using namespace tg::layout;
 
-constexpr double kPi = 3.14159265358979;
 constexpr double kTwoPi = 2 * kPi;
-constexpr int kDazozaPayloadMax = 249;
-constexpr size_t kTextLineMax = 449;  // characters before the line end the receiver keeps
-constexpr int kNmeapGoodSentence = 10;
-constexpr int kNmeapReducedSentence = 11;
 constexpr double kNmeapRealLimit = 1e9;     // keeps an NMEAP real field short
 constexpr double kNmeapDoubleLimit = 1e12;  // ... and a float64 one
 constexpr int kFieldText = 48;
-
-// TSS1-type text.
-constexpr double kHorizontalScale = 0.03835;
-constexpr double kVerticalScale = 0.000625;
-constexpr double kHeaveScale = 0.01;
-constexpr double kAngleScale = 0.00017453278;
-constexpr int kDecimalFieldLimit = 9999;  // a sign and four digits
 constexpr char kAidingLetters[kTss1Aidings + 1] = "UGHF";
-
-// Binary frames.
-constexpr uint8_t kXtLead = 0x90;
-constexpr uint8_t kXtReducedLead = 0x91;
-constexpr double kXtAngle = 0.01 * 3.14159265359 / 180.0;
-constexpr uint8_t kDle = 0x10;
-constexpr double kAtlasAngleStep = 9.58738e-05;
-constexpr double kAtlasHeaveScale = 1000.0;
-constexpr uint8_t kAaLead = 0xAA;
-constexpr uint8_t kBin23Second = 0x51;
-constexpr uint8_t kPfreeSecond = 0x52;
-constexpr int kBin23Hundredths = 4;
-constexpr int kBin23Angles = 6;
-constexpr int kBin23AngleSlot = 4;
-constexpr double kBin23FractionScale = 100000.0;
-constexpr double kBin23LatScale = kPi / 2147483648.0;
-constexpr double kBin23AngleScale = kPi / 32768.0;
-constexpr size_t kBin23Size = 44;
-constexpr size_t kPfreeSize = 13;
-constexpr double kPfreeTimeLead = 128.0;
-constexpr double kPfreeFractions = 10000.0;
-constexpr uint8_t kStimLead = 0x90;
-constexpr double kStimPerRadian = 16384.0 / 0.017453292;
 constexpr int32_t kS24Max = 0x7FFFFF;
-constexpr size_t kStimChecked = 11;
 
 // The value rounded and held within lo..hi (0 for a value that is no number).
 int64_t fit(double v, double lo, double hi) {
@@ -184,11 +150,11 @@ Bytes tss1_text(const ChannelConfig& ch, const TelegramSample& s) {
   std::snprintf(head, sizeof head, ":%02X%04X ", static_cast<unsigned>(horizontal & 0xFF),
                 static_cast<unsigned>(vertical));
   std::string text = head;
-  decimal_field(text, s.value[0] / kHeaveScale);
+  decimal_field(text, s.value[0] / kTss1HeaveScale);
   text += tss1_status(ch, s);
-  decimal_field(text, s.value[3] / kAngleScale);
+  decimal_field(text, s.value[3] / kTss1AngleScale);
   text += ' ';
-  decimal_field(text, s.value[4] / kAngleScale);
+  decimal_field(text, s.value[4] / kTss1AngleScale);
   text += "\r\n";
   return Bytes(text.begin(), text.end());
 }
@@ -196,11 +162,11 @@ Bytes tss1_text(const ChannelConfig& ch, const TelegramSample& s) {
 // Slots: heave, roll, pitch, heading.
 Bytes xt9000(const TelegramSample& s) {
   ByteWriter w;
-  w.u8(s.reduced ? kXtReducedLead : kXtLead);
+  w.u8(s.reduced ? kXtReducedStatus : kXtLead);
   w.u8(kXtLead);
   w.le16(static_cast<uint16_t>(fit16(s.value[1] / kXtAngle)));
   w.le16(static_cast<uint16_t>(fit16(s.value[2] / kXtAngle)));
-  w.le16(static_cast<uint16_t>(fit16(s.value[0] / 0.01)));
+  w.le16(static_cast<uint16_t>(fit16(s.value[0] / kXtHeaveScale)));
   const double heading = std::isfinite(s.value[3]) ? std::fmod(s.value[3], kTwoPi) : 0;
   w.le16(static_cast<uint16_t>(
       fit((heading < 0 ? heading + kTwoPi : heading) / kXtAngle, 0, UINT16_MAX)));
@@ -219,7 +185,8 @@ Bytes atlas(const TelegramSample& s) {
   w.be16(atlas_angle(s.value[0]));
   w.be16(atlas_angle(s.value[1]));
   w.be16(static_cast<uint16_t>(fit16(s.value[2] * kAtlasHeaveScale)));
-  w.u8(static_cast<uint8_t>(std::clamp(s.aiding, 0, kTss1Aidings - 1) * 2 + (s.reduced ? 1 : 0)));
+  w.u8(static_cast<uint8_t>(std::clamp(s.aiding, 0, kTss1Aidings - 1) * kAtlasAidingStep +
+                            (s.reduced ? kAtlasReducedBit : 0)));
   w.u8(kDle);
   return w.take();
 }
@@ -234,10 +201,10 @@ Bytes bin23(const TelegramSample& s) {
   w.be16(static_cast<uint16_t>(fit16(s.value[kBin23FractionSlot] / kBin23FractionScale)));
   w.be32(static_cast<uint32_t>(fit32(s.value[kBin23LatitudeSlot] / kBin23LatScale)));
   w.be32(static_cast<uint32_t>(fit32(s.value[kBin23LongitudeSlot] / kBin23LatScale)));
-  w.be32(static_cast<uint32_t>(fit32(s.value[kBin23HeightSlot] * 100.0)));
-  for (int k = 0; k < kBin23Hundredths; ++k)
-    w.be16(static_cast<uint16_t>(fit16(s.value[k] * 100.0)));
-  for (int k = 0; k < kBin23Angles; ++k)
+  w.be32(static_cast<uint32_t>(fit32(s.value[kBin23HeightSlot] * kBin23Hundredths)));
+  for (int k = 0; k < kBin23HundredthFields; ++k)
+    w.be16(static_cast<uint16_t>(fit16(s.value[k] * kBin23Hundredths)));
+  for (int k = 0; k < kBin23AngleFields; ++k)
     w.be16(static_cast<uint16_t>(fit16(s.value[kBin23AngleSlot + k] / kBin23AngleScale)));
   w.zeros(kBin23Size - w.size());  // the status word and the two bytes after it
   return w.take();
@@ -255,7 +222,7 @@ Bytes pfree(const TelegramSample& s) {
   w.u8(kPfreeSecond);
   w.be32(static_cast<uint32_t>(seconds));
   w.be16(static_cast<uint16_t>(fraction));
-  w.be16(static_cast<uint16_t>(fit16(s.value[0] / 0.01)));
+  w.be16(static_cast<uint16_t>(fit16(s.value[0] / kPfreeHeaveScale)));
   w.zeros(kPfreeSize - w.size());
   return w.take();
 }
@@ -264,8 +231,9 @@ Bytes pfree(const TelegramSample& s) {
 Bytes stim(const TelegramSample& s) {
   ByteWriter w;
   w.u8(kStimLead);
-  for (int axis = 0; axis < 3; ++axis)
-    be_s24(w, static_cast<int32_t>(fit(s.value[axis] * kStimPerRadian, -kS24Max, kS24Max)));
+  for (int axis = 0; axis < kStimAxes; ++axis)
+    be_s24(w, static_cast<int32_t>(
+                  fit(s.value[axis] / kStimDegree * kStimPerDegree, -kS24Max, kS24Max)));
   w.u8(s.reduced ? 1 : 0);
   Bytes frame = w.take();
   frame.push_back(crc8(frame.data(), kStimChecked));
@@ -273,6 +241,10 @@ Bytes stim(const TelegramSample& s) {
 }
 
 }  // namespace
+
+double pfree_time_value(double seconds, int64_t start_time) {
+  return seconds - static_cast<double>(start_time) + kPfreeTimeLead;
+}
 
 std::vector<uint8_t> encode_telegram(const VarCatalogue& catalogue, const ChannelConfig& channel,
                                      const TelegramSample& sample) {

@@ -42,6 +42,10 @@ struct TelegramSample {
   int64_t start_time = 0;
 };
 
+// The PFREE time slot of a heave measured at these calendar seconds, for a
+// receiving program that started at start_time.
+double pfree_time_value(double seconds, int64_t start_time);
+
 // The telegram of the channel's format carrying the sample; empty for a
 // format without an encoding or values that do not fit one telegram.
 std::vector<uint8_t> encode_telegram(const VarCatalogue& catalogue, const ChannelConfig& channel,

@@ -61,12 +61,12 @@ int16_t telegram_id(const ChannelConfig& ch) {
 
 // A TSS1-type text goes to the decoder of the channel's format; on a channel
 // of any other format the kind names the refusal (2 as SOUND, 3 as TSS1).
-int decode_tss1_type(TelegramSpec& spec, ValueSlots& slots, int kind, const RxFrame& item,
+int decode_tss1_type(TelegramSpec& desc, ValueSlots& slots, int kind, const RxFrame& item,
                      const DecodeEnv& env) {
-  if (spec.protocol == kProtocolTss1) return decode_tss1(spec, slots, item, env);
-  if (spec.protocol == kProtocolSound || kind == kRxTss1Good)
-    return decode_sound(spec, slots, item, env);
-  return decode_tss1(spec, slots, item, env);
+  if (desc.protocol == kProtocolTss1) return decode_tss1(desc, slots, item, env);
+  if (desc.protocol == kProtocolSound || kind == kRxTss1Good)
+    return decode_sound(desc, slots, item, env);
+  return decode_tss1(desc, slots, item, env);
 }
 
 // On a channel without a decoder only foreign binary frames are told apart,
@@ -103,50 +103,50 @@ int tg::type_bytes(int type) {
 }
 
 std::string telegram_spec_from_channel(const UnitConfig& config, int channel_slot,
-                                       TelegramSpec& spec) {
-  spec = TelegramSpec{};
-  spec.vars.fill(ChannelVar{0, 0});
+                                       TelegramSpec& desc) {
+  desc = TelegramSpec{};
+  desc.vars.fill(ChannelVar{0, 0});
   if (channel_slot < 0 || channel_slot >= cfg::kChannels) return kNoLabel;
   const ChannelConfig& ch = config.channels[channel_slot];
-  spec.id = telegram_id(ch);
-  spec.protocol = ch.protocol;
-  spec.count = static_cast<int16_t>(std::clamp<int>(ch.var_count, 0, kValueSlots));
-  spec.shown = std::min<int16_t>(spec.count, kShownMax);
-  std::copy_n(ch.vars.begin(), spec.count, spec.vars.begin());
-  spec.interval = ch.interval;
-  spec.stim_format = ch.protocol == kProtocolStim;
+  desc.id = telegram_id(ch);
+  desc.protocol = ch.protocol;
+  desc.count = static_cast<int16_t>(std::clamp<int>(ch.var_count, 0, kValueSlots));
+  desc.shown = std::min<int16_t>(desc.count, kShownMax);
+  std::copy_n(ch.vars.begin(), desc.count, desc.vars.begin());
+  desc.interval = ch.interval;
+  desc.stim_format = ch.protocol == kProtocolStim;
   for (const FormatLabel& f : kLabels)
     if (f.protocol == ch.protocol) return f.label;
   return kNoLabel;
 }
 
-int telegram_decode(TelegramSpec& spec, ValueSlots& slots, int kind, const RxFrame& item,
+int telegram_decode(TelegramSpec& desc, ValueSlots& slots, int kind, const RxFrame& item,
                     const DecodeEnv& env) {
-  if (!has_decoder(spec.protocol)) return undecoded(kind, item, env);
+  if (!has_decoder(desc.protocol)) return undecoded(kind, item, env);
   switch (kind) {
     case kRxBinary:
-      return decode_dazoza(spec, slots, item, env);
+      return decode_dazoza(desc, slots, item, env);
     case kRxDollarLine:
-      return decode_nmeap(spec, slots, item, env);
+      return decode_nmeap(desc, slots, item, env);
     case kRxTss1Good:
     case kRxTss1Other:
-      return decode_tss1_type(spec, slots, kind, item, env);
+      return decode_tss1_type(desc, slots, kind, item, env);
     case kRxAttitude:
-      return decode_xt9000(spec, slots, item, env);
+      return decode_xt9000(desc, slots, item, env);
     case kRxDleFrame:
-      return decode_atlas(spec, slots, item, env);
+      return decode_atlas(desc, slots, item, env);
     case kRxAaLong:
-      return decode_bin23(spec, slots, item, env);
+      return decode_bin23(desc, slots, item, env);
     case kRxAaShort:
-      return decode_pfree(spec, slots, item, env);
+      return decode_pfree(desc, slots, item, env);
     case kRxStimFrame:
-      return decode_stim(spec, slots, item, env);
+      return decode_stim(desc, slots, item, env);
     default:
       return kNoDecoder;
   }
 }
 
-int telegram_receive(ProtocolContext& ctx, TelegramSpec& spec, ValueSlots& slots, int poll,
+int telegram_receive(ProtocolContext& ctx, TelegramSpec& desc, ValueSlots& slots, int poll,
                      int channel_slot, int64_t start_time) {
   if (poll != 0) {
     CommandFrame request = command_frame({cat::kCmdPoll, static_cast<uint8_t>(channel_slot)});
@@ -157,7 +157,7 @@ int telegram_receive(ProtocolContext& ctx, TelegramSpec& spec, ValueSlots& slots
   const int kind = await_item(ctx, any_item, 1, item);
   if (kind < 0) return kTimeout;
   const DecodeEnv env{std::span<uint8_t>(ctx.last_answer), start_time};
-  return telegram_decode(spec, slots, kind, item, env);
+  return telegram_decode(desc, slots, kind, item, env);
 }
 
 bool telegram_item_copied(int result) {
@@ -165,11 +165,11 @@ bool telegram_item_copied(int result) {
          result == kNotTss1;
 }
 
-double telegram_value_real(const VarCatalogue& catalogue, const TelegramSpec& spec,
+double telegram_value_real(const VarCatalogue& catalogue, const TelegramSpec& desc,
                            const ValueSlots& slots, int i) {
   if (i < 0 || i >= kValueSlots) return 0.0;
-  const uint8_t scale = catalogue.at(spec.vars[i].number).scale;
-  switch (spec.vars[i].type) {
+  const uint8_t scale = catalogue.at(desc.vars[i].number).scale;
+  switch (desc.vars[i].type) {
     case kTypeF32:
       return slots.get<float>(i);
     case kTypeF64:
@@ -189,9 +189,9 @@ double telegram_value_real(const VarCatalogue& catalogue, const TelegramSpec& sp
   }
 }
 
-int64_t telegram_value_integer(const TelegramSpec& spec, const ValueSlots& slots, int i) {
+int64_t telegram_value_integer(const TelegramSpec& desc, const ValueSlots& slots, int i) {
   if (i < 0 || i >= kValueSlots) return 0;
-  switch (spec.vars[i].type) {
+  switch (desc.vars[i].type) {
     case kTypeF32:
       return rounded(slots.get<float>(i));
     case kTypeF64:

@@ -4,12 +4,12 @@
 // that picks a decoder by the receiver's item kind and the channel's
 // protocol, and the conversion of a slot to the number a view shows.
 //
-//   TelegramSpec spec;
+//   TelegramSpec desc;
 //   ValueSlots slots;
-//   const std::string label = telegram_spec_from_channel(session.config, slot, spec);
-//   const int r = telegram_receive(*session.proto, spec, slots, poll, slot, start_time);
+//   const std::string label = telegram_spec_from_channel(session.config, slot, desc);
+//   const int r = telegram_receive(*session.proto, desc, slots, poll, slot, start_time);
 //   if (r == tg::kGood || r == tg::kReduced)
-//     show(telegram_value_real(catalogue, spec, slots, i));
+//     show(telegram_value_real(catalogue, desc, slots, i));
 //
 // Slot i always holds the value of the channel's variable i, for the fixed
 // formats too (their slots follow the variable lists the configuration reader
@@ -17,9 +17,12 @@
 // format states, never in the host's.
 //
 // Kept true: a decoder never reads past the item it is given (a DAZOZA frame
-// past its length byte, a text past its terminating zero or the frame's end),
-// never prints, and touches only the slots of the variables it decodes;
-// non-finite reals never reach a slot (they become 0, or the text fails).
+// past its length byte, a text past its terminating zero or the frame's end)
+// and never prints; it writes each slot in the type of the channel's
+// variable there, so telegram_value_real reads back what was decoded; a
+// refused telegram leaves the slots as they were (but XT9000 and ATLAS
+// frames on a channel of another format fill them, and say so); non-finite
+// reals never reach a slot (they become 0, or the text fails).
 #pragma once
 
 #include <array>
@@ -155,12 +158,12 @@ struct DecodeEnv {
 // NMEAP    " and so on; 17 blanks for a format without one). A slot outside
 // the configuration gives a channel that is off.
 std::string telegram_spec_from_channel(const UnitConfig& config, int channel_slot,
-                                       TelegramSpec& spec);
+                                       TelegramSpec& desc);
 
 // Sends the poll request ("C", 0x01 and the channel slot) when poll is not
 // 0, waits for one item and decodes it. Answers the decoder's result, or
 // tg::kTimeout when nothing came.
-int telegram_receive(ProtocolContext& ctx, TelegramSpec& spec, ValueSlots& slots, int poll,
+int telegram_receive(ProtocolContext& ctx, TelegramSpec& desc, ValueSlots& slots, int poll,
                      int channel_slot, int64_t start_time);
 
 // The dispatcher: the decoder for the receiver's result kind and, for the
@@ -168,19 +171,19 @@ int telegram_receive(ProtocolContext& ctx, TelegramSpec& spec, ValueSlots& slots
 // whose format has no decoder gives tg::kNoDecoder for every item but
 // foreign binary frames (tg::kOtherFrame, so status and event messages are
 // still described).
-int telegram_decode(TelegramSpec& spec, ValueSlots& slots, int kind, const RxFrame& item,
+int telegram_decode(TelegramSpec& desc, ValueSlots& slots, int kind, const RxFrame& item,
                     const DecodeEnv& env);
 
 // The decoders, one per format. Each reads the item as the receiver left it.
-int decode_dazoza(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_nmeap(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_sound(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_tss1(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_xt9000(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_atlas(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_bin23(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_pfree(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
-int decode_stim(TelegramSpec& spec, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_dazoza(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_nmeap(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_sound(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_tss1(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_xt9000(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_atlas(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_bin23(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_pfree(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
+int decode_stim(TelegramSpec& desc, ValueSlots& slots, const RxFrame& item, const DecodeEnv& env);
 
 // Whether a result means the item was copied to last_answer (the view
 // describes it with describe_frame).
@@ -189,11 +192,11 @@ bool telegram_item_copied(int result);
 // Slot i as a real number for display: floats as stored; integers divided by
 // the divisor of the variable's scale row in the column of their width;
 // types without a value 0.
-double telegram_value_real(const VarCatalogue& catalogue, const TelegramSpec& spec,
+double telegram_value_real(const VarCatalogue& catalogue, const TelegramSpec& desc,
                            const ValueSlots& slots, int i);
 // Slot i as an integer, for variables the unit computes as integers: integer
 // types as stored (no divisor); a real sent for such a variable rounded to
 // the nearest integer (never its raw bits); types without a value 0.
-int64_t telegram_value_integer(const TelegramSpec& spec, const ValueSlots& slots, int i);
+int64_t telegram_value_integer(const TelegramSpec& desc, const ValueSlots& slots, int i);
 
 }  // namespace vorn

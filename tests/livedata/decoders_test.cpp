@@ -191,7 +191,7 @@ TEST_F(TelegramBench, ShortDazozaFrameIsRefused) {
   ASSERT_EQ(items.size(), 1u);
   RxFrame stale = items[0].frame;
   std::memset(stale.data() + 11, 0x41, 40);
-  EXPECT_EQ(telegram_decode(spec, slots, kRxBinary, stale, env), kOtherId);
+  EXPECT_EQ(telegram_decode(desc, slots, kRxBinary, stale, env), kOtherId);
   EXPECT_EQ(slots.get<float>(1), 7.0f);
   // One byte more than due is fine.
   use(0, 42, {{63, 3}});
@@ -237,7 +237,7 @@ TEST_F(TelegramBench, NmeaFieldsAreBounded) {
   // Blanks around a field and a "+" sign are taken; no checksum passes.
   EXPECT_EQ(decode(bytes_of("$PQDV,10,5, +1.25 ,-3\r\n")), kGood);
   EXPECT_EQ(real(0), 1.25);
-  EXPECT_EQ(telegram_value_integer(spec, slots, 1), -3);
+  EXPECT_EQ(telegram_value_integer(desc, slots, 1), -3);
   // A checksum digit missing, or the fields running into the checksum.
   EXPECT_EQ(decode(bytes_of("$PQDV,10,5,1.5,2*3\r\n")), kBadSentence);
   use(1, 5, {{63, 3}, {70, 2}, {64, 3}});
@@ -246,7 +246,7 @@ TEST_F(TelegramBench, NmeaFieldsAreBounded) {
   RxFrame unterminated;
   unterminated.fill('7');
   std::memcpy(unterminated.data(), "$PQDV,10,5,1.5,", 15);
-  EXPECT_EQ(telegram_decode(spec, slots, kRxDollarLine, unterminated, env), kBadSentence);
+  EXPECT_EQ(telegram_decode(desc, slots, kRxDollarLine, unterminated, env), kBadSentence);
 }
 
 // Mend: a variable the unit counts in integers, sent as a real, is shown as
@@ -256,9 +256,9 @@ TEST_F(TelegramBench, IntegerVariableSentAsReal) {
   EXPECT_EQ(decode(dazoza_frame('q', {42, 0x44, 0x9A, 0x40, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xC0,
                                       0x5E, 0xDD, 0x2F, 0x1A, 0x9F, 0xBE, 0x77})),
             kGood);
-  EXPECT_EQ(telegram_value_integer(spec, slots, 0), 1234);  // 1234.0f, bits 0x449A4000
-  EXPECT_EQ(telegram_value_integer(spec, slots, 1), -2);
-  EXPECT_EQ(telegram_value_integer(spec, slots, 2), -123);  // -123.456 as a double
+  EXPECT_EQ(telegram_value_integer(desc, slots, 0), 1234);  // 1234.0f, bits 0x449A4000
+  EXPECT_EQ(telegram_value_integer(desc, slots, 1), -2);
+  EXPECT_EQ(telegram_value_integer(desc, slots, 2), -123);  // -123.456 as a double
 }
 
 TEST_F(TelegramBench, ValueRealByTypeAndScaleRow) {
@@ -290,7 +290,7 @@ TEST_F(TelegramBench, ValueRealByTypeAndScaleRow) {
   EXPECT_EQ(real(6), 0.0);
   EXPECT_EQ(real(7), 0.0);
   EXPECT_EQ(real(32), 0.0);
-  EXPECT_EQ(telegram_value_integer(spec, slots, 6), 0);
+  EXPECT_EQ(telegram_value_integer(desc, slots, 6), 0);
 }
 
 // Mend: SOUND and TSS1 fill their slots in the configuration's order, and a
@@ -300,10 +300,10 @@ TEST_F(TelegramBench, Tss1TypeTextGoesToTheChannelsDecoder) {
   ChannelConfig ch;
   config_parse_channel(ch, "COM3 38400 8e1 TSS1 10 0", cfg::kNumberingCurrent);
   use(ch);
-  EXPECT_EQ(spec.vars[0].number, 226);  // heave first, as the reader lists them
+  EXPECT_EQ(desc.vars[0].number, 226);  // heave first, as the reader lists them
   EXPECT_EQ(decode(bytes_of(":FF0010 -0012?-0100  0200\r")), kReduced);
   EXPECT_EQ(kind, kRxTss1Good);
-  EXPECT_EQ(spec.status & kStatusReduced, kStatusReduced);
+  EXPECT_EQ(desc.status & kStatusReduced, kStatusReduced);
   EXPECT_NEAR(real(0), -0.12, 1e-6);
   EXPECT_NEAR(real(3), -0.0174533, 1e-6);
   config_parse_channel(ch, "COM3 38400 8e1 SOUND 10 0", cfg::kNumberingCurrent);
@@ -335,23 +335,23 @@ TEST_F(TelegramBench, Tss1FieldsMustParse) {
 // bits replaced at each telegram, status_changed when the word changed.
 TEST_F(TelegramBench, AidedStatusBits) {
   use(kProtocolTss1, 0, {{226, 3}});
-  spec.status = 0x1;  // other bits stay
+  desc.status = 0x1;  // other bits stay
   EXPECT_EQ(decode(bytes_of(":FF0010 -0012G-0100  0200\r")), kGood);
-  EXPECT_EQ(spec.status, 0x1 | kStatusAidedG);
-  EXPECT_EQ(spec.status_changed, 1);
+  EXPECT_EQ(desc.status, 0x1 | kStatusAidedG);
+  EXPECT_EQ(desc.status_changed, 1);
   EXPECT_EQ(decode(bytes_of(":FF0010 -0012G-0100  0200\r")), kGood);
-  EXPECT_EQ(spec.status_changed, 0);
+  EXPECT_EQ(desc.status_changed, 0);
   EXPECT_EQ(decode(bytes_of(":FF0010 -0012h-0100  0200\r")), kReduced);
-  EXPECT_EQ(spec.status, 0x1 | kStatusAidedH | kStatusReduced);
+  EXPECT_EQ(desc.status, 0x1 | kStatusAidedH | kStatusReduced);
   EXPECT_EQ(decode(bytes_of(":FF0010 -0012F-0100  0200\r")), kGood);
-  EXPECT_EQ(spec.status, 0x1 | kStatusAidedF);
+  EXPECT_EQ(desc.status, 0x1 | kStatusAidedF);
 
   use(kProtocolAtlas, 0, {{63, 3}, {64, 3}, {226, 3}});
   EXPECT_EQ(decode({0x10, 0, 0, 0, 0, 0, 0, 0x05, 0x10}), kReduced);  // 4 | bit 0
-  EXPECT_EQ(spec.status, kStatusAidedH | kStatusReduced);
+  EXPECT_EQ(desc.status, kStatusAidedH | kStatusReduced);
   EXPECT_EQ(decode({0x10, 0, 0, 0, 0, 0, 0, 0x06, 0x10}), kGood);
-  EXPECT_EQ(spec.status, kStatusAidedF);
-  EXPECT_EQ(spec.status_changed, 1);
+  EXPECT_EQ(desc.status, kStatusAidedF);
+  EXPECT_EQ(desc.status_changed, 1);
 }
 
 // Attitude frames on a channel of another format fill the slots but say
@@ -415,9 +415,9 @@ TEST_F(TelegramBench, DescriptionOfAChannel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.protocol);
     use(c.protocol, c.token, {{63, 3}});
-    EXPECT_EQ(spec.id, c.id);
+    EXPECT_EQ(desc.id, c.id);
     EXPECT_EQ(label, c.label);
-    EXPECT_EQ(spec.stim_format, c.protocol == kProtocolStim);
+    EXPECT_EQ(desc.stim_format, c.protocol == kProtocolStim);
   }
   ChannelConfig ch;
   ch.protocol = 0;
@@ -425,16 +425,16 @@ TEST_F(TelegramBench, DescriptionOfAChannel) {
   ch.interval = 10;
   for (int i = 0; i < 32; ++i) ch.vars[i] = {static_cast<int16_t>(i + 1), 2};
   use(ch);
-  EXPECT_EQ(spec.count, 30);
-  EXPECT_EQ(spec.shown, 24);
-  EXPECT_EQ(spec.interval, 10);
-  EXPECT_EQ(spec.vars[29].number, 30);
-  EXPECT_EQ(spec.vars[30].number, 0);  // cleared beyond the count
-  EXPECT_EQ(spec.vars[30].type, 0);
-  spec.status = 5;
-  EXPECT_EQ(telegram_spec_from_channel(config, 24, spec), "                 ");
-  EXPECT_EQ(spec.protocol, cfg::kProtocolOff);
-  EXPECT_EQ(spec.status, 0u);
+  EXPECT_EQ(desc.count, 30);
+  EXPECT_EQ(desc.shown, 24);
+  EXPECT_EQ(desc.interval, 10);
+  EXPECT_EQ(desc.vars[29].number, 30);
+  EXPECT_EQ(desc.vars[30].number, 0);  // cleared beyond the count
+  EXPECT_EQ(desc.vars[30].type, 0);
+  desc.status = 5;
+  EXPECT_EQ(telegram_spec_from_channel(config, 24, desc), "                 ");
+  EXPECT_EQ(desc.protocol, cfg::kProtocolOff);
+  EXPECT_EQ(desc.status, 0u);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST_P(RoundTrip, ValuesComeBack) {
   std::copy(c.values.begin(), c.values.end(), sample.value.begin());
   sample.start_time = env.start_time = 1718000000;
   EXPECT_EQ(round_trip(sample, c.stim), kGood);
-  for (int i = 0; i < spec.count; ++i) {
-    const double expected = spec.vars[i].type == 6 ? 0.0 : c.values[i];
+  for (int i = 0; i < desc.count; ++i) {
+    const double expected = desc.vars[i].type == 6 ? 0.0 : c.values[i];
     EXPECT_NEAR(real(i), expected, c.tolerance * std::max(1.0, std::fabs(expected))) << i;
   }
   sample.reduced = true;
@@ -125,7 +125,7 @@ TEST_F(TelegramBench, ExtremeValuesStayInTheirFields) {
       s.value.fill(v);
       const int r = round_trip(s, ch.protocol == kProtocolStim);
       EXPECT_TRUE(r == kGood || r == kReduced) << v;
-      for (int i = 0; i < spec.count; ++i) EXPECT_TRUE(std::isfinite(real(i))) << v;
+      for (int i = 0; i < desc.count; ++i) EXPECT_TRUE(std::isfinite(real(i))) << v;
     }
   }
 }
@@ -168,18 +168,18 @@ TEST_F(TelegramBench, ReceivePollsAndDecodes) {
   };
   ProtocolContext& ctx = *stack.session.proto;
   const int poll_word = 100;  // the view's: protocol + 100
-  EXPECT_EQ(telegram_receive(ctx, spec, slots, poll_word, 10, 0), kGood);
+  EXPECT_EQ(telegram_receive(ctx, desc, slots, poll_word, 10, 0), kGood);
   EXPECT_EQ(request, (Bytes{'C', 2, 1, 10, 11}));
   EXPECT_EQ(real(0), 0.25);
   EXPECT_EQ(real(1), -0.5);
   // Without the poll flag nothing is sent, and silence is a time-out.
   pipe.unit().on_receive = nullptr;
   stack.session.rx.poll_limit = 5;
-  EXPECT_EQ(telegram_receive(ctx, spec, slots, 0, 10, 0), kTimeout);
+  EXPECT_EQ(telegram_receive(ctx, desc, slots, 0, 10, 0), kTimeout);
   // A status message met instead of a telegram is copied for the describer.
   const Bytes status = {'c', 6, 9, 0, 0, 0, 0, 1, 10};
   pipe.unit().write(status.data(), static_cast<int>(status.size()));
-  EXPECT_EQ(telegram_receive(ctx, spec, slots, 0, 10, 0), kOtherFrame);
+  EXPECT_EQ(telegram_receive(ctx, desc, slots, 0, 10, 0), kOtherFrame);
   EXPECT_EQ(describe_frame(ctx, ctx.last_answer, sizeof ctx.last_answer), kDescribeStatus);
 }
 

@@ -61,7 +61,7 @@ class TelegramBench : public ::testing::Test {
   }
   void use(const ChannelConfig& ch) {
     config.channels[kSlot] = ch;
-    label = telegram_spec_from_channel(config, kSlot, spec);
+    label = telegram_spec_from_channel(config, kSlot, desc);
   }
   const ChannelConfig& channel() const { return config.channels[kSlot]; }
 
@@ -72,7 +72,7 @@ class TelegramBench : public ::testing::Test {
     EXPECT_EQ(items.size(), 1u) << "items completed";
     if (items.empty()) return kRxTimeout;
     kind = items[0].kind;
-    return telegram_decode(spec, slots, kind, items[0].frame, env);
+    return telegram_decode(desc, slots, kind, items[0].frame, env);
   }
   // Encodes the sample on the channel and decodes it again.
   int round_trip(const TelegramSample& sample, bool stim_input = false) {
@@ -80,12 +80,12 @@ class TelegramBench : public ::testing::Test {
     EXPECT_FALSE(bytes.empty());
     return decode(bytes, stim_input);
   }
-  double real(int i) const { return telegram_value_real(catalogue, spec, slots, i); }
+  double real(int i) const { return telegram_value_real(catalogue, desc, slots, i); }
 
   static constexpr int kSlot = 2;
   VarCatalogue catalogue;
   UnitConfig config;
-  TelegramSpec spec;
+  TelegramSpec desc;
   std::string label;
   ValueSlots slots;
   int kind = kRxTimeout;

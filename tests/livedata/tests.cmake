@@ -1,5 +1,6 @@
-# The text view tests run it against the simulator's unit in process, so
-# they link its library; the end-to-end test runs the real programs.
+# The live-data tests read the simulator's telegrams and run the text view
+# against its unit in process, so they link its library; the end-to-end test
+# runs the real programs.
 if(TARGET test_livedata)
   target_link_libraries(test_livedata PRIVATE vorn_sim)
   add_dependencies(test_livedata vorn vorn-sim)
