@@ -84,16 +84,16 @@ bool ends_with_extension(const std::string& name, const char* extension) {
   return true;
 }
 
-bool write_header(LogState& log, const VarCatalogue& catalogue, const TelegramSpec& spec) {
+bool write_header(LogState& log, const VarCatalogue& catalogue, const TelegramSpec& desc) {
   std::string text;
   text += formatted("%%N  %s\r\n", log.file_name.c_str());
   text += formatted("%%S  %ld\r\n", log.last - log.first + 1);
-  text += formatted("%%C  %d\r\n", spec.count);
-  text += formatted("%%D  %f\r\n", spec.interval / 1000.0);
+  text += formatted("%%C  %d\r\n", desc.count);
+  text += formatted("%%D  %f\r\n", desc.interval / 1000.0);
   text += formatted("%%I  %s\r\n", log.info.c_str());
   text += "%U  [sec]\r\n";
-  for (int i = 0; i < spec.count; ++i)
-    text += formatted("%%N%d %.18s\r\n", i + 1, catalogue.at(spec.vars[i].number).name);
+  for (int i = 0; i < desc.count; ++i)
+    text += formatted("%%N%d %.18s\r\n", i + 1, catalogue.at(desc.vars[i].number).name);
   return write_text(log, text);
 }
 
@@ -223,7 +223,7 @@ void log_set_defaults(UnitSession& session, LogState& log, const UnitConfig& con
   log.base_name = prefix + word + (options.log_format == kCsdFormat ? ".csd" : ".tsa");
 }
 
-int log_open(UnitSession& session, LiveData& live, const TelegramSpec& spec, int row,
+int log_open(UnitSession& session, LiveData& live, const TelegramSpec& desc, int row,
              long max_first) {
   LogState& log = live.log;
   close_file(log);
@@ -246,7 +246,7 @@ int log_open(UnitSession& session, LiveData& live, const TelegramSpec& spec, int
       return 0;
     }
     log.info = cut_to(info, kLogInfoCap);
-    if (!write_header(log, live.catalogue, spec)) {
+    if (!write_header(log, live.catalogue, desc)) {
       write_failed(session, log, row);
       return 0;
     }
@@ -257,16 +257,16 @@ int log_open(UnitSession& session, LiveData& live, const TelegramSpec& spec, int
   return 1;
 }
 
-bool log_write_sample(LogState& log, const VarCatalogue& catalogue, const TelegramSpec& spec,
+bool log_write_sample(LogState& log, const VarCatalogue& catalogue, const TelegramSpec& desc,
                       const ValueSlots& slots, int angle_unit) {
   const char separator = log.csv ? ',' : ' ';
   const bool degrees = angle_unit == kAngleDegrees || angle_unit == kAngleDegreesAlt;
   std::string line;
-  for (int i = 0; i < spec.shown; ++i) {
-    switch (spec.vars[i].type) {
+  for (int i = 0; i < desc.shown; ++i) {
+    switch (desc.vars[i].type) {
       case tg::kTypeF32: {
         double v = slots.get<float>(i);
-        if ((catalogue.at(spec.vars[i].number).scale & kScaleAngle) && degrees)
+        if ((catalogue.at(desc.vars[i].number).scale & kScaleAngle) && degrees)
           v *= kDegreesPerRadian;
         line += formatted("%13.5e", v);
         break;
@@ -292,13 +292,13 @@ bool log_write_sample(LogState& log, const VarCatalogue& catalogue, const Telegr
   return write_text(log, line);
 }
 
-int log_step(UnitSession& session, LiveData& live, const TelegramSpec& spec,
+int log_step(UnitSession& session, LiveData& live, const TelegramSpec& desc,
              const ValueSlots& slots, int row) {
   LogState& log = live.log;
   if (!log.active) return kLogOver;
   ++log.sample_count;
   if (log.sample_count > log.first &&
-      !log_write_sample(log, live.catalogue, spec, slots, session.options->angle_unit)) {
+      !log_write_sample(log, live.catalogue, desc, slots, session.options->angle_unit)) {
     write_failed(session, log, row);
     return kLogFailed;
   }

@@ -6,8 +6,8 @@
 // prompts, so they are the defaults of the next log.
 //
 //   log_set_defaults(session, log, config);           // production presets
-//   if (log_open(session, live, spec, row, max_first))  // prompts, header
-//     while (...) if (log_step(session, live, spec, slots, row) != kLogGoing) break;
+//   if (log_open(session, live, desc, row, max_first))  // prompts, header
+//     while (...) if (log_step(session, live, desc, slots, row) != kLogGoing) break;
 //   log_close(session, log, row);
 //
 // Log files are written as the samples come (no temporary file: a log is a
@@ -81,18 +81,18 @@ void log_set_defaults(UnitSession& session, LogState& log, const UnitConfig& con
 // Asks first, last, the split interval (service right) and the name at the
 // text row, opens the file and writes the ".tsa" header. 1 when a file is
 // open (active), 0 otherwise.
-int log_open(UnitSession& session, LiveData& live, const TelegramSpec& spec, int row,
+int log_open(UnitSession& session, LiveData& live, const TelegramSpec& desc, int row,
              long max_first);
 
 // Writes one line of the slots; answers false when a write failed.
-bool log_write_sample(LogState& log, const VarCatalogue& catalogue, const TelegramSpec& spec,
+bool log_write_sample(LogState& log, const VarCatalogue& catalogue, const TelegramSpec& desc,
                       const ValueSlots& slots, int angle_unit);
 
 // The per-telegram step of a view while the log is active: counts the
 // sample, writes it when its number is above first, changes or closes the
 // file after stop, and ends the log after last or a failed write (the error
 // shown at column 38 of the row).
-int log_step(UnitSession& session, LiveData& live, const TelegramSpec& spec,
+int log_step(UnitSession& session, LiveData& live, const TelegramSpec& desc,
              const ValueSlots& slots, int row);
 
 // Closes the log (r > 0: " - closed -" at row r), or with r <= 0 moves a

@@ -44,7 +44,7 @@ void ring_sample(const SampleRing& ring, int k, ValueSlots& slots) {
     std::memcpy(slots.slot[i].data(), slot_at(ring, sample, i), tg::kSlotBytes);
 }
 
-int ring_dump(UnitSession& session, LiveData& live, const TelegramSpec& spec,
+int ring_dump(UnitSession& session, LiveData& live, const TelegramSpec& desc,
               const SampleRing& ring, int row) {
   if (!ring.block || ring.stored == 0) {
     console_blank(session.con, kMessageColumn, row, kMessageColumn);
@@ -52,11 +52,11 @@ int ring_dump(UnitSession& session, LiveData& live, const TelegramSpec& spec,
     return 0;
   }
   live.log.last = ring.stored;
-  if (!log_open(session, live, spec, row, ring.stored)) return 0;
+  if (!log_open(session, live, desc, row, ring.stored)) return 0;
   ValueSlots slots;
   for (int k = 0; k < ring.stored; ++k) {
     ring_sample(ring, k, slots);
-    if (log_step(session, live, spec, slots, row) != kLogGoing) break;
+    if (log_step(session, live, desc, slots, row) != kLogGoing) break;
   }
   log_close(session, live.log, row);
   return 1;

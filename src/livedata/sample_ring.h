@@ -40,7 +40,7 @@ void ring_sample(const SampleRing& ring, int k, ValueSlots& slots);
 // sample and the default last) and writes stored samples first..last, oldest
 // first, through the log's per-telegram step; " - no data " when the ring is
 // empty. 1 when a file was written, 0 otherwise.
-int ring_dump(UnitSession& session, LiveData& live, const TelegramSpec& spec,
+int ring_dump(UnitSession& session, LiveData& live, const TelegramSpec& desc,
               const SampleRing& ring, int row);
 
 }  // namespace vorn

@@ -99,12 +99,12 @@ bool may_start(UnitSession& s, LiveData& live, int& slot) {
 
 void draw_header(TextView& v, const std::string& label) {
   Console& con = v.session.con;
-  if (v.spec.interval == 0) {
-    v.poll = v.spec.protocol + kPolledOffset;
+  if (v.desc.interval == 0) {
+    v.poll = v.desc.protocol + kPolledOffset;
     v.cycle = kPollCycleMs;
     console_print_at(con, kHeaderColumn, kHeaderRow, "Data polled,ca 5.0 Hz ");
   } else {
-    int interval = v.spec.interval;
+    int interval = v.desc.interval;
     console_print_at(con, kHeaderColumn, kHeaderRow, "Cycle time: ");
     if (v.session.info.sw_version < kOldUnitVersion && interval < kTickIntervalBelow) {
       interval *= kTickFactor;
@@ -152,7 +152,7 @@ void start_log(TextView& v) {
   press(v, kLogButton);
   log_close(s, v.live.log, kLogRow);
   v.ring_recording = false;
-  if (!log_open(s, v.live, v.spec, kLogRow, kLiveLogFirstMax)) release(v, kLogButton);
+  if (!log_open(s, v.live, v.desc, kLogRow, kLiveLogFirstMax)) release(v, kLogButton);
   v.counter = 0;
   v.mark_ms = now_ms(v);
   link_purge(*s.link);
@@ -219,8 +219,8 @@ void toggle_hex(TextView& v) {
 // "-": the ring starts recording afresh. "y": the ring is written out.
 void ring_key(TextView& v, int key) {
   if (v.live.log.active) return;
-  if (key == 'y') ring_dump(v.session, v.live, v.spec, v.ring, kLogRow);
-  ring_reset(v.ring, v.spec.shown);
+  if (key == 'y') ring_dump(v.session, v.live, v.desc, v.ring, kLogRow);
+  ring_reset(v.ring, v.desc.shown);
   v.counter = 0;
   if (key == '-') v.ring_recording = true;
 }
@@ -297,9 +297,9 @@ int describe(TextView& v, int result) {
 
 int receive(TextView& v, int poll) {
   UnitSession& s = v.session;
-  s.rx.forced_state_word = v.spec.protocol;
+  s.rx.forced_state_word = v.desc.protocol;
   const uint32_t word = s.info.unit_status_word;
-  const int result = telegram_receive(*s.proto, v.spec, v.slots, poll, v.slot, v.start_time);
+  const int result = telegram_receive(*s.proto, v.desc, v.slots, poll, v.slot, v.start_time);
   s.info.unit_status_word = word;
   s.rx.forced_state_word = 0;
   return result;
@@ -313,7 +313,7 @@ void on_telegram(TextView& v, int result) {
     v.waiting_shown = false;
   }
   if (v.live.log.active) {
-    if (log_step(s, v.live, v.spec, v.slots, kLogRow) != kLogGoing) {
+    if (log_step(s, v.live, v.desc, v.slots, kLogRow) != kLogGoing) {
       release(v, kLogButton);
       choose(v, kRunButton);
     }
@@ -407,7 +407,7 @@ int show_live_data(UnitSession& session, LiveData& live, int64_t start_time) {
   if (!may_start(session, live, slot)) return 0;
   TextView v(session, live, start_time);
   v.slot = slot;
-  const std::string label = telegram_spec_from_channel(session.config, slot, v.spec);
+  const std::string label = telegram_spec_from_channel(session.config, slot, v.desc);
   log_set_defaults(session, live.log, session.config);
   console_clear(session.con);
   draw_header(v, label);
@@ -415,7 +415,7 @@ int show_live_data(UnitSession& session, LiveData& live, int64_t start_time) {
   draw_buttons(v);
   v.format_counters.fill(kFormatCounterStart);
   v.test_counters.fill(kTestCounterStart);
-  ring_reset(v.ring, v.spec.shown);
+  ring_reset(v.ring, v.desc.shown);
   ViewGuard guard(v);
   v.mark_ms = session.clock->monotonic_ms();
   run(v);

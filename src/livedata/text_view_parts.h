@@ -47,7 +47,7 @@ struct TextView {
   LiveData& live;
   int64_t start_time;  // PFREE times count from it
 
-  TelegramSpec spec;
+  TelegramSpec desc;
   ValueSlots slots;
   int slot = 0;   // the channel slot
   int poll = 0;   // protocol + 100 in polling mode, else 0

@@ -82,13 +82,13 @@ int64_t whole(double v) {
 
 std::string real_text(TextView& v, int i, double value) {
   char text[kValueTextSize];
-  const uint8_t scale = v.live.catalogue.at(v.spec.vars[i].number).scale;
+  const uint8_t scale = v.live.catalogue.at(v.desc.vars[i].number).scale;
   if (scale & (kScaleAngle | kScaleRate))
     return angle_field(value, v.session.options->angle_unit, kAngleFieldWide);
   int& counter = v.format_counters[i];
   if (value == 0) {
     std::snprintf(text, sizeof text, "%12.5f ", value);
-  } else if (v.spec.vars[i].type == tg::kTypeF64) {
+  } else if (v.desc.vars[i].type == tg::kTypeF64) {
     std::snprintf(text, sizeof text, "%19.12e ", value);
   } else {
     const double magnitude = std::fabs(value);
@@ -111,9 +111,10 @@ void draw_time(TextView& v, int i, int64_t key, const std::string& text) {
   console_puts_plain(v.session.con, (kTimeBack + text).c_str());
 }
 
-// Draws the special variables; false for every other variable.
-bool draw_special(TextView& v, int i) {
-  const ChannelVar var = v.spec.vars[i];
+// Draws the variables shown in a form of their own (the status word, the
+// time texts); false for every other variable.
+bool draw_own_form(TextView& v, int i) {
+  const ChannelVar var = v.desc.vars[i];
   Console& con = v.session.con;
   if (var.type == tg::kTypeI32 && var.number == kVarStatus) {
     const uint32_t word = static_cast<uint32_t>(v.slots.get<int32_t>(i));
@@ -150,14 +151,14 @@ bool draw_special(TextView& v, int i) {
 }
 
 std::string value_text(TextView& v, int i) {
-  const VarEntry& entry = v.live.catalogue.at(v.spec.vars[i].number);
+  const VarEntry& entry = v.live.catalogue.at(v.desc.vars[i].number);
   if (entry.native_type == kNativeReal) {
-    const double value = telegram_value_real(v.live.catalogue, v.spec, v.slots, i);
+    const double value = telegram_value_real(v.live.catalogue, v.desc, v.slots, i);
     std::string text = real_text(v, i, value);
     if (v.live.hex_mode) text += hex_text(whole(value));
     return text;
   }
-  const int64_t value = telegram_value_integer(v.spec, v.slots, i);
+  const int64_t value = telegram_value_integer(v.desc, v.slots, i);
   if (v.live.hex_mode) return hex_text(value);
   char text[kValueTextSize];
   std::snprintf(text, sizeof text, "%12ld ", static_cast<long>(value));
@@ -208,8 +209,8 @@ void test_colour(Console& con, int counter) {
 
 void draw_row_names(TextView& v) {
   Console& con = v.session.con;
-  for (int i = 0; i < v.spec.shown; ++i) {
-    const ChannelVar var = v.spec.vars[i];
+  for (int i = 0; i < v.desc.shown; ++i) {
+    const ChannelVar var = v.desc.vars[i];
     const VarEntry& entry = v.live.catalogue.at(var.number);
     colour_pair1(con, 1);
     console_goto(con, row_column(i), row_line(i));
@@ -229,14 +230,14 @@ void draw_row_names(TextView& v) {
 
 void draw_telegram(TextView& v, int result) {
   Console& con = v.session.con;
-  if (v.spec.id == tg::kTestTelegramId) check_test_telegram(v);
-  const bool coloured = v.spec.id == tg::kTestTelegramId || v.spec.id == kTestColourId;
-  for (int i = 0; i < v.spec.shown; ++i) {
+  if (v.desc.id == tg::kTestTelegramId) check_test_telegram(v);
+  const bool coloured = v.desc.id == tg::kTestTelegramId || v.desc.id == kTestColourId;
+  for (int i = 0; i < v.desc.shown; ++i) {
     if (coloured)
       test_colour(con, v.test_counters[i]);
     else
       colour_pair1(con, 1);
-    if (draw_special(v, i)) continue;
+    if (draw_own_form(v, i)) continue;
     console_goto(con, value_column(i), row_line(i));
     console_puts_plain(con, value_text(v, i).c_str());
   }

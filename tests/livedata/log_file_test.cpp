@@ -30,7 +30,7 @@ class LogFile : public LogBench {
     for (int k = 1; k <= n && r == kLogGoing; ++k) {
       slots.put<float>(0, static_cast<float>(0.01 * k));
       slots.put<int32_t>(1, k);
-      r = log_step(session(), live, spec, slots, 2);
+      r = log_step(session(), live, desc, slots, 2);
     }
     return r;
   }
@@ -53,7 +53,7 @@ TEST_F(LogFile, TsaMatchesGolden) {
     slots.put<int16_t>(4, static_cast<int16_t>(100 * k - 300));
     slots.put<int8_t>(5, static_cast<int8_t>(k - 3));
     slots.put<uint8_t>(6, 200);
-    EXPECT_EQ(log_step(session(), live, spec, slots, 2), k < 5 ? kLogGoing : kLogOver);
+    EXPECT_EQ(log_step(session(), live, desc, slots, 2), k < 5 ? kLogGoing : kLogOver);
   }
   EXPECT_FALSE(live.log.active);
   EXPECT_EQ(read("roll.tsa"), golden("roll.tsa"));
@@ -184,7 +184,7 @@ TEST_F(LogFile, AngleUnit) {
     live.log.file.reset(std::fopen("angle.dat", "wb"));
     live.log.csv = false;
     slots.put<float>(0, 0.5f);
-    ASSERT_TRUE(log_write_sample(live.log, live.catalogue, spec, slots, c.unit));
+    ASSERT_TRUE(log_write_sample(live.log, live.catalogue, desc, slots, c.unit));
     live.log.file.reset();
     EXPECT_EQ(read("angle.dat"), std::string(c.text) + "\r\n") << c.unit;
   }

@@ -83,11 +83,11 @@ class LogBench : public ::testing::Test {
     int i = 0;
     for (const ChannelVar& v : vars) ch.vars[i++] = v;
     stack.session.config.channels[2] = ch;
-    telegram_spec_from_channel(stack.session.config, 2, spec);
+    telegram_spec_from_channel(stack.session.config, 2, desc);
   }
 
   int open_log(long max_first = kLiveLogFirstMax) {
-    return log_open(session(), live, spec, 2, max_first);
+    return log_open(session(), live, desc, 2, max_first);
   }
 
   static std::string read(const std::string& path) {
@@ -114,7 +114,7 @@ class LogBench : public ::testing::Test {
   SessionStack stack{clock};
   LiveData live;
   KeyScript script;
-  TelegramSpec spec;
+  TelegramSpec desc;
   ValueSlots slots;
   ScratchDir dir;
 };

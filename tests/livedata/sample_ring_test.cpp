@@ -39,10 +39,10 @@ TEST_F(SampleRingTest, KeepsTheNewestSamplesItHasRoomFor) {
 TEST_F(SampleRingTest, DumpWritesSamplesFirstToLast) {
   channel({{173, 2}, {172, 2}});
   SampleRing ring;
-  ring_reset(ring, spec.shown);
+  ring_reset(ring, desc.shown);
   for (int k = 0; k < 30; ++k) ring_store(ring, numbered(k, 2));
   answers({"5", "9", "", "ring.csv"});
-  EXPECT_EQ(ring_dump(session(), live, spec, ring, 2), 1);
+  EXPECT_EQ(ring_dump(session(), live, desc, ring, 2), 1);
   EXPECT_EQ(read("ring.csv"),
             "0000000500,0000000501,\r\n0000000600,0000000601,\r\n0000000700,0000000701,\r\n"
             "0000000800,0000000801,\r\n0000000900,0000000901,\r\n");
@@ -53,10 +53,10 @@ TEST_F(SampleRingTest, DumpWritesSamplesFirstToLast) {
 TEST_F(SampleRingTest, DumpDefaultsWriteEverything) {
   channel({{173, 2}});
   SampleRing ring;
-  ring_reset(ring, spec.shown);
+  ring_reset(ring, desc.shown);
   for (int k = 0; k < 4; ++k) ring_store(ring, numbered(k, 1));
   answers({"", "", "", "all.csv"});
-  EXPECT_EQ(ring_dump(session(), live, spec, ring, 2), 1);
+  EXPECT_EQ(ring_dump(session(), live, desc, ring, 2), 1);
   EXPECT_EQ(lines(read("all.csv")).size(), 4u);
   EXPECT_EQ(live.log.max_first, 4);
 }
@@ -66,7 +66,7 @@ TEST_F(SampleRingTest, EmptyRingHasNoData) {
   SampleRing ring;
   ring_reset(ring, 1);
   answers({});
-  EXPECT_EQ(ring_dump(session(), live, spec, ring, 2), 0);
+  EXPECT_EQ(ring_dump(session(), live, desc, ring, 2), 0);
   EXPECT_TRUE(screen_has(" - no data "));
 }
 

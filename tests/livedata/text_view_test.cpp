@@ -1,7 +1,7 @@
 // The text view through the console's text grid: against the simulator
 // (streaming every 10 ms, polled at 5 Hz on the steady clock), and against a
 // peer sending exactly the telegrams a test gives (the format switch, the
-// test telegram's colours, the special variables, the ring buffer, logging
+// test telegram's colours, the status word and the time texts, the ring buffer, logging
 // from the view, the redraw skip while a backlog waits), and the start
 // checks that refuse to run.
 #include <gtest/gtest.h>
