@@ -30,6 +30,10 @@ constexpr int kHeaderColumn = 2;
 constexpr int kUdpRow = 1;
 constexpr int kMessageSeconds = 5;  // a described message stays this long
 constexpr int kIdleWaitMs = 10;     // a wait for input between passes
+// Telegrams taken one after another before the keys are looked at: a look
+// at the keys may sleep a little, and a loaded machine makes that longer,
+// so one telegram per look would let a fast channel's backlog grow.
+constexpr int kPassesPerKeyLook = 50;
 constexpr int kHelpRow = 5;
 constexpr int kHelpLastColumn = 65;
 constexpr int kStatusLastColumn = 79;
@@ -383,18 +387,26 @@ void clear_message_when_due(TextView& v) {
   if (s.panel_update) s.panel_update(s, kPanelMessageLine);
 }
 
+// "R" while the ring records, else a blank; drawn only when it changes, so
+// an idle view leaves the screen as it is.
+void show_ring_mark(TextView& v) {
+  if (v.ring_mark_shown == v.ring_recording) return;
+  v.ring_mark_shown = v.ring_recording;
+  console_print_at(v.session.con, kRingMarkColumn, kHeaderRow, v.ring_recording ? "R" : " ");
+}
+
 void run(TextView& v) {
   UnitSession& s = v.session;
   while (!v.quit) {
     if (receive_due(v)) {
-      receive_pass(v);
+      for (int n = 0; n < kPassesPerKeyLook && receive_due(v); ++n) receive_pass(v);
     } else {
       log_flush(s, v.live.log, true, kLogRow);
       idle_wait(v);
     }
     clear_message_when_due(v);
     if (key_poll(s.con)) handle_key(v, key_wait(s.con));
-    console_print_at(s.con, kRingMarkColumn, kHeaderRow, v.ring_recording ? "R" : " ");
+    show_ring_mark(v);
   }
 }
 

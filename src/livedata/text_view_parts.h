@@ -73,6 +73,7 @@ struct TextView {
   int64_t mark_ms = 0;  // the clock mark of polling mode
   SampleRing ring;
   bool ring_recording = false;
+  bool ring_mark_shown = false;  // the "R" stands in the header
 };
 
 // The names and type markers of the shown variables.

@@ -17,7 +17,7 @@ namespace {
 
 class TextView : public ViewBench {};
 
-int counter_shown(const std::string& row3) { return std::stoi(row3.substr(25, 6)); }
+int counter_shown(const std::string& row3) { return std::atoi(row3.substr(25, 6).c_str()); }
 
 TEST_F(TextView, StreamsFromTheSimulatorEveryTenMs) {
   sim::UnitDescription d = sim::test::sample("current.unit");
@@ -93,6 +93,22 @@ TEST_F(TextView, BacklogIsCountedNotDrawn) {
   ASSERT_EQ(view(), 1);
   EXPECT_EQ(counter_shown(row(3)), 32);
   EXPECT_EQ(value(0), " 12345.00000 ");
+}
+
+// A channel faster than the keys are looked at: the view takes what waits
+// before it looks again, so it keeps up with a telegram every millisecond.
+TEST_F(TextView, KeepsUpWithAFastChannel) {
+  feed(2, 5, 1, {{172, 2}}, [](int n) {
+    TelegramSample s;
+    s.value[0] = n;
+    return s;
+  });
+  peer.free_running = true;
+  keys("<wait 2000>\nq\n");
+  ASSERT_EQ(view(), 1);
+  EXPECT_GE(peer.sent, 1800);
+  // All but those sent while the view switched the output off at its end.
+  EXPECT_GE(counter_shown(row(3)), peer.sent - kCommandPauseUdpMs - 10);
 }
 
 // The production test telegram: 0.0087 rad (0.4987 degrees) is within the

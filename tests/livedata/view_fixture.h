@@ -52,6 +52,10 @@ class TelegramPeer {
   void tick(int64_t now) {
     if (!sampler_) return;
     pipe_.unit().purge();  // the view's commands: nothing to answer
+    if (free_running) {  // every telegram at its time, read or not
+      for (; next_ms_ <= now; next_ms_ += channel_.interval) send(sampler_(++sent));
+      return;
+    }
     if (now < next_ms_ || pipe_.tool().available() > 0) return;
     next_ms_ = now + channel_.interval;
     if (before_telegram) before_telegram(sent + 1);
@@ -68,6 +72,7 @@ class TelegramPeer {
   }
 
   std::function<void(int n)> before_telegram;
+  bool free_running = false;
   int sent = 0;
 
  private:
