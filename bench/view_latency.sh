@@ -87,7 +87,6 @@ awk 'BEGIN { RS = "\f\n" } {
 grep '^dump' probe.out | paste -d' ' - shown.txt > per_dump.txt
 # Per dump: the lag bound (its time - the unit's launch - the unit's clock shown).
 awk -v launched="$launched" '{ print $3 - launched - $5 }' per_dump.txt | sort -n > lags.txt
-cp per_dump.txt probe.out /tmp/ 2>/dev/null
 awk -v launched="$launched" -v hz="$(getconf CLK_TCK)" -v queue="$(awk '/^rx_queue_max/ { print $2 }' probe.out)" \
     -v waiting="$(awk '/^rx_queue_waiting/ { print $2 }' probe.out)" \
     -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr long kPollNs = 1000000;  // 1 ms
+constexpr long kPollNs = 1000000;     // 1 ms
 constexpr int kQueueEveryPolls = 10;  // /proc/net/udp is read every 10 ms
 
 int64_t wall_ms() {
@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
     }
     const int now = dumps_in(path);
     for (; seen < now; ++seen)
-      std::printf("dump %d %lld %ld\n", seen + 1, static_cast<long long>(wall_ms()), cpu_ticks(pid));
+      std::printf("dump %d %lld %ld\n", seen + 1, static_cast<long long>(wall_ms()),
+                  cpu_ticks(pid));
     std::fflush(stdout);
   }
   std::printf("rx_queue_max %ld\n", queue_max);
-  std::printf("rx_queue_waiting %.1f\n", queue_samples ? 100.0 * queue_waiting / queue_samples : 0.0);
+  std::printf("rx_queue_waiting %.1f\n",
+              queue_samples ? 100.0 * queue_waiting / queue_samples : 0.0);
   return seen >= wanted ? 0 : 1;
 }

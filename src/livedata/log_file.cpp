@@ -20,9 +20,9 @@ constexpr int kFirstColumn = 2;     // prompts and the log line start here
 constexpr int kLastColumn = 79;     // ... and blank the row up to here
 constexpr int kMessageColumn = 38;  // " - closed -", write and close errors
 constexpr int kSplitNameColumn = 40;
-constexpr int kServiceRight = 2;   // the right that may change the split interval
-constexpr int kCsdFormat = 3;      // log_format: ".csd" names by default
-constexpr int kSplitDigits = 6;    // "%06d" of the split file number
+constexpr int kServiceRight = 2;        // the right that may change the split interval
+constexpr int kCsdFormat = 3;           // log_format: ".csd" names by default
+constexpr int kSplitDigits = 6;         // "%06d" of the split file number
 constexpr size_t kExtensionLength = 4;  // ".tsa", ".csd", ".csv"
 constexpr double kDegreesPerRadian = 57.29578;
 // Angle units written in degrees (the degree settings, 1 and 5).
@@ -111,8 +111,8 @@ bool ask_range(UnitSession& session, LiveData& live, int row) {
   if (con.prompt.escape_flag) return false;
   clear_row(con, row);
   if (!live.require_access || live.require_access(kServiceRight)) {
-    log.interval = static_cast<int>(
-        prompt_int(con, "wr interval  : ", 0, kLogIntervalMax, log.interval));
+    log.interval =
+        static_cast<int>(prompt_int(con, "wr interval  : ", 0, kLogIntervalMax, log.interval));
     if (con.prompt.escape_flag) return false;
   }
   log.stop = log.interval == 0 ? log.last : log.first - 1 + log.interval;
@@ -191,8 +191,7 @@ std::string log_annotation_word(const std::string& annotation) {
   const std::string word = blank == std::string::npos ? annotation : annotation.substr(blank + 1);
   std::string kept;
   for (char c : word)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')
-      kept += c;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-') kept += c;
   return kept;
 }
 
@@ -207,8 +206,8 @@ std::string log_split_name(const std::string& name, int n) {
 void log_set_defaults(UnitSession& session, LogState& log, const UnitConfig& config) {
   const SessionOptions& options = *session.options;
   if (!options.production_mode) return;
-  log.info = cut_to(
-      formatted("unit %03d: %s", config.unit_number, config.annotation.c_str()), kLogInfoCap);
+  log.info = cut_to(formatted("unit %03d: %s", config.unit_number, config.annotation.c_str()),
+                    kLogInfoCap);
   const std::string prefix = unit_directory(options.unit_dir, config.unit_number) +
                              formatted("/t%03d-", config.unit_number);
   if (prefix.size() + kExtensionLength >= kLogBaseNameCap) return;  // no room for a name
@@ -234,7 +233,8 @@ int log_open(UnitSession& session, LiveData& live, const TelegramSpec& desc, int
   if (log.interval < 0 || log.interval > kLogIntervalKeptMax) log.interval = 0;
   if (!ask_range(session, live, row)) return 0;
   if (!open_named_file(session, log, row)) return 0;
-  log.csv = ends_with_extension(log.file_name, ".csd") || ends_with_extension(log.file_name, ".csv");
+  log.csv =
+      ends_with_extension(log.file_name, ".csd") || ends_with_extension(log.file_name, ".csv");
   if (ends_with_extension(log.file_name, ".tsa")) {
     Console& con = session.con;
     clear_row(con, row);

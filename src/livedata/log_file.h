@@ -34,8 +34,8 @@ namespace vorn {
 struct UnitSession;
 struct LiveData;
 
-constexpr size_t kLogInfoCap = 47;       // the ".tsa" header's "%I" text
-constexpr size_t kLogBaseNameCap = 65;   // the name the user gives
+constexpr size_t kLogInfoCap = 47;            // the ".tsa" header's "%I" text
+constexpr size_t kLogBaseNameCap = 65;        // the name the user gives
 constexpr long kLiveLogFirstMax = 100000000;  // largest first sample of a live log
 constexpr int kLogIntervalMax = 10000;        // samples per split file the prompt takes
 constexpr int kLogIntervalKeptMax = 100000;   // a kept interval above this is taken as 0
@@ -57,7 +57,7 @@ struct LogState {
   long sample_count = 0;  // telegrams counted since the log started
   long first = 0;         // a sample is written when its number is above first
   long last = 0;
-  long stop = 0;          // the current file is closed after this sample
+  long stop = 0;  // the current file is closed after this sample
   long max_first = kLiveLogFirstMax;
   bool csv = false;
   int interval = 0;  // samples per file; 0: one file
@@ -69,8 +69,8 @@ struct LogState {
 };
 
 // What log_step answers.
-constexpr int kLogGoing = 1;   // the log goes on
-constexpr int kLogOver = 0;    // the last sample was written: the log ended
+constexpr int kLogGoing = 1;    // the log goes on
+constexpr int kLogOver = 0;     // the last sample was written: the log ended
 constexpr int kLogFailed = -1;  // a write failed: the log ended
 
 // In production mode presets info ("unit %03d: %s" of the unit number and

@@ -23,7 +23,7 @@ constexpr int kRingSlots = kRingBytes / tg::kSlotBytes;  // 15000
 
 struct SampleRing {
   std::unique_ptr<uint8_t[]> block;  // kRingBytes; empty until the first store
-  int width = 1;     // slots per sample
+  int width = 1;                     // slots per sample
   int capacity = kRingSlots;
   int stored = 0;
   int write_pos = 0;

@@ -19,18 +19,18 @@ struct LiveData;
 namespace view {
 
 constexpr int kHeaderRow = 3;
-constexpr int kLogRow = 2;           // the log prompts and messages
-constexpr int kFirstValueRow = 7;    // row i + 7 of the left half
-constexpr int kRowsPerHalf = 12;     // rows 0..11 left, 12..23 right
-constexpr int kRightRowOffset = 5;   // row i - 5 of the right half
+constexpr int kLogRow = 2;          // the log prompts and messages
+constexpr int kFirstValueRow = 7;   // row i + 7 of the left half
+constexpr int kRowsPerHalf = 12;    // rows 0..11 left, 12..23 right
+constexpr int kRightRowOffset = 5;  // row i - 5 of the right half
 constexpr int kLeftColumn = 1, kRightColumn = 41;
-constexpr int kValueOffset = 25;     // values at column 26 (left) or 66 (right)
-constexpr int kCounterColumn = 26;   // "%6ld" of the sample counter
-constexpr int kNoticeColumn = 32;    // " Reduced accuracy ", " - wait for data.."
+constexpr int kValueOffset = 25;    // values at column 26 (left) or 66 (right)
+constexpr int kCounterColumn = 26;  // "%6ld" of the sample counter
+constexpr int kNoticeColumn = 32;   // " Reduced accuracy ", " - wait for data.."
 constexpr int kNoticeWidth = 18;
 constexpr int kRingMarkColumn = 25;  // "R" while the ring records
 constexpr int kStatusBitsColumn = 40;
-constexpr int kTimeColumn = 52;      // variable 168's time text in row 1, the format label in row 3
+constexpr int kTimeColumn = 52;  // variable 168's time text in row 1, the format label in row 3
 constexpr int kFormatCounterStart = 20;
 constexpr int kTestCounterStart = 10;
 

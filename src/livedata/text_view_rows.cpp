@@ -40,9 +40,9 @@ constexpr const char* kTimeBack = "\b\b\b\b\b\b\b\b\b\b\b";  // over the previou
 // The production test telegram.
 constexpr int kTestColourId = 44;  // also coloured, as the test telegram
 constexpr int kTestSlots = 24;
-constexpr int kFrozenLimit = 5;    // telegrams a slot may stay the same
+constexpr int kFrozenLimit = 5;  // telegrams a slot may stay the same
 constexpr int kFrozenCounter = 5;
-constexpr int kAngleSlots = 3;     // slots 0..2: radians, checked in degrees
+constexpr int kAngleSlots = 3;  // slots 0..2: radians, checked in degrees
 constexpr int kReferenceSlots = 6;
 constexpr double kTestDegreesPerRadian = 57.29578;
 constexpr double kAngleTolerance = 0.5;
@@ -221,7 +221,8 @@ void draw_row_names(TextView& v) {
     colour_pair3(con, 1);
     const bool native = var.type == entry.native_type;
     const char marker[2] = {
-        native ? ' ' : (var.type >= 0 && var.type < kTypeMarkerCount ? kTypeMarkers[var.type] : '?'),
+        native ? ' '
+               : (var.type >= 0 && var.type < kTypeMarkerCount ? kTypeMarkers[var.type] : '?'),
         0};
     console_puts_plain(con, marker);
   }

@@ -82,8 +82,9 @@ TEST_F(LogFile, SamplesUpToFirstAreSkipped) {
   answers({"5", "7", "", "skip.csv"});
   ASSERT_EQ(open_log(), 1);
   EXPECT_EQ(feed_roll_status(20), kLogOver);
-  EXPECT_EQ(read("skip.csv"),
-            "  6.00000e-02,0000000006,\r\n  7.00000e-02,0000000007,\r\n  8.00000e-02,0000000008,\r\n");
+  EXPECT_EQ(
+      read("skip.csv"),
+      "  6.00000e-02,0000000006,\r\n  7.00000e-02,0000000007,\r\n  8.00000e-02,0000000008,\r\n");
 }
 
 // first 0, last 25, 10 per file: 000000 (1..10), 000001 (11..20), 000002 (21..26).
@@ -146,8 +147,7 @@ TEST_F(LogFile, NameRules) {
     feed_roll_status(1);
     const std::string text = read(c.file);
     EXPECT_EQ(text.rfind("%N  ", 0) == 0, c.header) << c.given;
-    EXPECT_NE(text.find(c.csv ? "e-02,0000000001,\r\n" : "e-02 0000000001 \r\n"),
-              std::string::npos)
+    EXPECT_NE(text.find(c.csv ? "e-02,0000000001,\r\n" : "e-02 0000000001 \r\n"), std::string::npos)
         << c.given;
   }
 }
@@ -177,8 +177,8 @@ TEST_F(LogFile, AngleUnit) {
   const struct {
     int unit;
     const char* text;
-  } cases[] = {{1, "  2.86479e+01 "}, {5, "  2.86479e+01 "}, {0, "  5.00000e-01 "},
-               {2, "  5.00000e-01 "}};
+  } cases[] = {
+      {1, "  2.86479e+01 "}, {5, "  2.86479e+01 "}, {0, "  5.00000e-01 "}, {2, "  5.00000e-01 "}};
   channel({{63, 3}});
   for (const auto& c : cases) {
     live.log.file.reset(std::fopen("angle.dat", "wb"));

@@ -25,7 +25,8 @@ class LiveDataKeys : public UnitFixture {
       c.interval = static_cast<int16_t>(ch.interval_ms);
       c.var_count = static_cast<int16_t>(ch.vars.size());
       for (size_t i = 0; i < ch.vars.size(); ++i)
-        c.vars[i] = {static_cast<int16_t>(ch.vars[i].number), static_cast<int16_t>(ch.vars[i].type)};
+        c.vars[i] = {static_cast<int16_t>(ch.vars[i].number),
+                     static_cast<int16_t>(ch.vars[i].type)};
     }
     app().data_channel = kUdpDataChannel;
   }

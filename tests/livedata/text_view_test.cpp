@@ -36,7 +36,7 @@ TEST_F(TextView, StreamsFromTheSimulatorEveryTenMs) {
   EXPECT_LE(shown, 201);
   EXPECT_NE(value(0).find_first_of("123456789"), std::string::npos);
   EXPECT_EQ(value(4, 13), "      100001x");  // the status word of current.unit
-  EXPECT_FALSE(unit->output_on());        // switched off at the end
+  EXPECT_FALSE(unit->output_on());           // switched off at the end
   EXPECT_EQ(session().rx.poll_limit, kPollLimitDefault);
 }
 
@@ -116,15 +116,28 @@ TEST_F(TextView, KeepsUpWithAFastChannel) {
 // flagged.
 TEST_F(TextView, TestTelegramColours) {
   feed(2, 42, 10,
-       {{63, 3}, {64, 3}, {65, 3}, {11, 3}, {12, 3}, {13, 3}, {31, 3}, {32, 3}, {33, 3},
-        {150, 3}, {151, 3}, {152, 3}, {153, 3}, {177, 3}, {172, 2}},
+       {{63, 3},
+        {64, 3},
+        {65, 3},
+        {11, 3},
+        {12, 3},
+        {13, 3},
+        {31, 3},
+        {32, 3},
+        {33, 3},
+        {150, 3},
+        {151, 3},
+        {152, 3},
+        {153, 3},
+        {177, 3},
+        {172, 2}},
        [](int n) {
          const double wiggle = n % 2 ? 0.0 : 0.0001;
          TelegramSample s;
          s.value[0] = 0.0087 - wiggle;
          s.value[1] = n < 15 ? 0.0086 - wiggle : 0.0088 + wiggle;  // off once the start has passed
-         s.value[2] = 0.02 + wiggle;                                // off from the start
-         s.value[3] = 0.05;                                         // frozen
+         s.value[2] = 0.02 + wiggle;                               // off from the start
+         s.value[3] = 0.05;                                        // frozen
          s.value[4] = wiggle;
          s.value[5] = 9.82 - wiggle;
          for (int i = 6; i <= 12; ++i) s.value[i] = 35 + wiggle;
@@ -135,10 +148,10 @@ TEST_F(TextView, TestTelegramColours) {
   keys("<wait 400>\nq\n");
   ASSERT_EQ(view(), 1);
   const uint32_t* pairs = con().style;  // pair k foreground: style[2k - 2]
-  EXPECT_EQ(value_fg(0), pairs[2]);  // pair 2: good
-  EXPECT_EQ(value_fg(1), pairs[4]);  // pair 3: off its reference
-  EXPECT_EQ(value_fg(2), pairs[6]);  // pair 4: off since the start, never counted down
-  EXPECT_EQ(value_fg(3), pairs[6]);  // pair 4: frozen
+  EXPECT_EQ(value_fg(0), pairs[2]);     // pair 2: good
+  EXPECT_EQ(value_fg(1), pairs[4]);     // pair 3: off its reference
+  EXPECT_EQ(value_fg(2), pairs[6]);     // pair 4: off since the start, never counted down
+  EXPECT_EQ(value_fg(3), pairs[6]);     // pair 4: frozen
   EXPECT_EQ(value_fg(5), pairs[2]);
   EXPECT_EQ(value_fg(14), pairs[2]);
 }
@@ -222,8 +235,9 @@ TEST_F(TextView, LogsFromTheView) {
     s.value[0] = n;
     return s;
   });
-  keys("<wait 100>\nL\n0\n<Return>\n9\n<Return>\n<Return>\nten.csv\n<Return>\n<wait 500>\n"
-       "<click 150 168>\n");
+  keys(
+      "<wait 100>\nL\n0\n<Return>\n9\n<Return>\n<Return>\nten.csv\n<Return>\n<wait 500>\n"
+      "<click 150 168>\n");
   ASSERT_EQ(view(), 1);
   std::ifstream in("ten.csv");
   int lines = 0;
@@ -259,6 +273,39 @@ TEST_F(TextView, OldUnitIntervalInTicks) {
   ASSERT_EQ(view(), 1);
   EXPECT_EQ(cells(3, 2, 22), "Cycle time: sync    10");  // its " ms" lies under the counter
   EXPECT_GE(counter_shown(row(3)), 1);
+}
+
+// Home and Enter start a log (Escape at its first prompt gives it up), Tab
+// moves on to Stop, and Enter stops.
+TEST_F(TextView, SelectionKeys) {
+  feed(2, 5, 10, {{90, 3}}, [](int) { return TelegramSample{}; });
+  keys("<wait 50>\n<Home>\n<Return>\n<Esc>\n<Tab>\n<Tab>\n<Return>\n<wait 200>\nq\n");
+  ASSERT_EQ(view(), 1);
+  EXPECT_EQ(cells(2, 2, 15), "first sample : ");
+  EXPECT_FALSE(live.log.active);
+  EXPECT_LE(counter_shown(row(3)), 6);  // stopped: nothing counted after the stop
+}
+
+// However the view ends (here the run ends inside it), the log is closed
+// with every line on disk and the receiver's limits are put back.
+TEST_F(TextView, EveryWayOutPutsTheLinkBack) {
+  ScratchDir scratch;
+  feed(2, 5, 10, {{172, 2}}, [](int n) {
+    TelegramSample s;
+    s.value[0] = n;
+    return s;
+  });
+  keys("L\n0\n<Return>\n100000\n<Return>\n<Return>\nend.csv\n<Return>\n<wait 300>\n");
+  EXPECT_THROW(view(), ScriptSpent);
+  EXPECT_FALSE(live.log.active);
+  EXPECT_FALSE(live.log.file);
+  std::ifstream in("end.csv");
+  long lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_GT(lines, 10);
+  EXPECT_EQ(lines, live.log.sample_count);
+  EXPECT_EQ(session().rx.poll_limit, kPollLimitDefault);
+  EXPECT_EQ(session().rx.forced_state_word, 0);
 }
 
 // The checks before the view starts, each with its reason.

@@ -37,7 +37,8 @@ class TelegramPeer {
  public:
   using Sampler = std::function<TelegramSample(int n)>;  // n counts from 1
 
-  TelegramPeer(MemoryPipe& pipe, const VarCatalogue& catalogue) : pipe_(pipe), catalogue_(catalogue) {}
+  TelegramPeer(MemoryPipe& pipe, const VarCatalogue& catalogue)
+      : pipe_(pipe), catalogue_(catalogue) {}
 
   // The first telegram comes kFirstAfterMs after now: once the view has
   // switched the output on and purged the link.
@@ -52,7 +53,7 @@ class TelegramPeer {
   void tick(int64_t now) {
     if (!sampler_) return;
     pipe_.unit().purge();  // the view's commands: nothing to answer
-    if (free_running) {  // every telegram at its time, read or not
+    if (free_running) {    // every telegram at its time, read or not
       for (; next_ms_ <= now; next_ms_ += channel_.interval) send(sampler_(++sent));
       return;
     }
@@ -144,7 +145,8 @@ class ViewBench : public ::testing::Test {
       c.interval = static_cast<int16_t>(ch.interval_ms);
       c.var_count = static_cast<int16_t>(ch.vars.size());
       for (size_t i = 0; i < ch.vars.size(); ++i)
-        c.vars[i] = {static_cast<int16_t>(ch.vars[i].number), static_cast<int16_t>(ch.vars[i].type)};
+        c.vars[i] = {static_cast<int16_t>(ch.vars[i].number),
+                     static_cast<int16_t>(ch.vars[i].type)};
     }
     send_text(link(), cat::kRawBinaryOn);
   }
