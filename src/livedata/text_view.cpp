@@ -21,7 +21,7 @@ namespace view {
 namespace {
 
 constexpr int kAbnormalMode = 1;
-constexpr int kChannelUdp2 = 8;       // data channel 8 is read as 9 (UDP1)
+constexpr int kBetweenSlot = 8;       // between COM8 and UDP1: read as UDP1
 constexpr int kLastSerialSlot = 8;    // slots above are UDP channels
 constexpr int kPolledOffset = 100;    // the poll word: protocol + 100
 constexpr int kOldUnitVersion = 250;  // units below count short intervals in ticks
@@ -86,7 +86,7 @@ bool may_start(UnitSession& s, LiveData& live, int& slot) {
     console_print(con, " - MRU is in abnormal modus: no data available");
     return false;
   }
-  slot = s.data_channel == kChannelUdp2 ? kChannelUdp2 + 1 : s.data_channel;
+  slot = s.data_channel == kBetweenSlot ? cfg::kFirstUdpSlot : s.data_channel;
   if (s.config.origin == kConfigVirgin) {
     console_print(con, "\nMru is in virgin config mode, no data ");
     return false;
@@ -390,8 +390,9 @@ void clear_message_when_due(TextView& v) {
 // "R" while the ring records, else a blank; drawn only when it changes, so
 // an idle view leaves the screen as it is.
 void show_ring_mark(TextView& v) {
-  if (v.ring_mark_shown == v.ring_recording) return;
-  v.ring_mark_shown = v.ring_recording;
+  const int mark = v.ring_recording ? 1 : 0;
+  if (v.ring_mark_shown == mark) return;
+  v.ring_mark_shown = mark;
   console_print_at(v.session.con, kRingMarkColumn, kHeaderRow, v.ring_recording ? "R" : " ");
 }
 

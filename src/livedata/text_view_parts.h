@@ -73,7 +73,7 @@ struct TextView {
   int64_t mark_ms = 0;  // the clock mark of polling mode
   SampleRing ring;
   bool ring_recording = false;
-  bool ring_mark_shown = false;  // the "R" stands in the header
+  int ring_mark_shown = -1;  // 1 "R", 0 a blank in the header; -1 before the first
 };
 
 // The names and type markers of the shown variables.
