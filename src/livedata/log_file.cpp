@@ -137,8 +137,9 @@ bool open_named_file(UnitSession& session, LogState& log, int row) {
     }
     if (file_exists(log.file_name)) {
       clear_row(con, row);
+      // No unless the user says so: an earlier recording is not lost by a Return.
       const int yes = prompt_yes_no(
-          con, formatted("-OK to overwrite '%s' ?", log.file_name.c_str()).c_str(), 1);
+          con, formatted("-OK to overwrite '%s' ?", log.file_name.c_str()).c_str(), 0);
       if (yes < 0) return false;
       if (yes == 0) continue;
     }
