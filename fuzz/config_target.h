@@ -30,13 +30,10 @@
 #include "config/washer.h"
 #include "console/console.h"
 #include "frame/settings.h"
+#include "fuzz/fuzz_common.h"
 #include "link/memory_link.h"
 
 namespace vorn::fuzz {
-
-inline void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 inline void check_channel(const ChannelConfig& ch) {
   require(ch.var_count >= 0 && ch.var_count <= cfg::kChannelVars);
@@ -62,8 +59,6 @@ inline void check_config(const UnitConfig& c) {
   require(c.pps_source >= 0 && c.pps_source < cfg::kSourceCount);
   require(c.speed_source >= 0 && c.speed_source < cfg::kSourceCount);
 }
-
-constexpr size_t kInputMax = 1 << 16;
 
 inline int cfu_one_input(const uint8_t* data, size_t size) {
   if (size == 0 || size > kInputMax) return 0;
@@ -99,19 +94,7 @@ inline void images_through_link(const uint8_t* data, size_t size, int32_t serial
   UnitLink link(clock);
   MemoryPipe pipe;
   link_attach(link, pipe.tool());
-  for (size_t i = 0; i + 2 <= size;) {
-    const uint8_t kind = data[i];
-    const size_t n = data[i + 1];
-    const size_t take = std::min(n, size - i - 2);
-    uint8_t frame[2 + 255 + 1];
-    frame[0] = kind;
-    frame[1] = static_cast<uint8_t>(n);
-    unsigned sum = 0;
-    for (size_t k = 0; k < take; ++k) sum += frame[2 + k] = data[i + 2 + k];
-    frame[2 + take] = static_cast<uint8_t>(sum);
-    pipe.unit().write(frame, static_cast<int>(take + 3));
-    i += 2 + take;
-  }
+  queue_answers(pipe.unit(), data, size);
   RxState rx;
   rx.poll_limit = 2;
   int verbose = 0, command_pause = 0, unit_mode = 0;

@@ -13,14 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_common.h"
 #include "link/memory_link.h"
 #include "protocol/exchange.h"
 
 namespace vorn::fuzz {
-
-inline void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // What a completed item promises about the frame it leaves.
 inline void check_item(int result, const RxFrame& f) {

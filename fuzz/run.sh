@@ -5,8 +5,19 @@
 # crashes are written there too and named on standard output.
 #
 # Usage: fuzz/run.sh [minutes] [build directory, default build-fuzz] [target]
-# Targets: receiver (default), cfu (the .cfu reader and the washer), images
-# (the binary configuration and parameter images).
+# Targets (fuzz/CMakeLists.txt says what each covers):
+#   receiver (default)  the frame receiver and describe_frame
+#   cfu                 the .cfu reader, its line parsers and the washer
+#   images              the binary configuration and parameter images
+#   options             option words, settings files, the access file
+#   key_script          the key scripts
+#   prompts             the number, text, letter and choice prompts
+#   info_pages          the information pages (both layouts, the IMU page)
+#   events              event and word answers, the event and status texts
+#   contact             the welcome datagram and the identity answer
+#   frame_text          the F2 view, the .par rewrite, the variant line
+#   transfer            the line transfer's answers, the dotted address check
+#   sim_description     the simulator's unit description
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

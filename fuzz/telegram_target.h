@@ -154,9 +154,13 @@ inline int telegram_one_input(const VarCatalogue& catalogue, const uint8_t* data
   return 0;
 }
 
+// The catalogue is constant data: made once for the run, never changed.
 inline int telegram_one_input(const uint8_t* data, size_t size) {
-  VarCatalogue catalogue;
-  catalogue_init(catalogue);
+  static const VarCatalogue catalogue = [] {
+    VarCatalogue c;
+    catalogue_init(c);
+    return c;
+  }();
   return telegram_one_input(catalogue, data, size);
 }
 

@@ -32,6 +32,10 @@ constexpr int kDazozaBytesMax = 248;  // payload 249 less the id byte
 constexpr double kVoltMax = 32.767;   // thousandths of a volt in 16 signed bits
 constexpr double kTempMax = 65.534;   // 1/500 degree in 16 signed bits
 
+// What separates words: every blank the word split (">>") skips, so a line
+// that holds words never looks blank, nor a blank one like a keyword.
+constexpr const char* kBlanks = " \t\v\f\r";
+
 struct Line {
   Words words;       // words[0] is the keyword
   std::string rest;  // the text after the keyword, for text values
@@ -488,12 +492,12 @@ Line split(const std::string& text) {
   std::istringstream in(text);
   std::string w;
   while (in >> w) l.words.push_back(w);
-  const size_t start = text.find_first_not_of(" \t");
-  const size_t after_key = text.find_first_of(" \t", start);
-  const size_t value =
-      after_key == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", after_key);
+  const size_t start = text.find_first_not_of(kBlanks);
+  const size_t after_key = text.find_first_of(kBlanks, start);
+  const size_t value = after_key == std::string::npos ? std::string::npos
+                                                      : text.find_first_not_of(kBlanks, after_key);
   if (value != std::string::npos)
-    l.rest = text.substr(value, text.find_last_not_of(" \t") + 1 - value);
+    l.rest = text.substr(value, text.find_last_not_of(kBlanks) + 1 - value);
   return l;
 }
 
@@ -623,7 +627,7 @@ std::optional<std::string> parse_description(const std::string& text, const std:
   while (std::getline(in, raw)) {
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const size_t first = raw.find_first_not_of(" \t");
+    const size_t first = raw.find_first_not_of(kBlanks);
     if (first == std::string::npos || raw[first] == '#') continue;
     if (Error e = read_line(raw, c)) return "line " + std::to_string(number) + ": " + *e;
   }

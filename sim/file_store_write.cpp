@@ -116,7 +116,7 @@ FileReply FileStore::file_datagram(const uint8_t* d, int n, uint32_t serial) {
   const bool in_order =
       datagram &&
       (!last_sequence_ || datagram->sequence == static_cast<uint16_t>(*last_sequence_ + 1));
-  if (!datagram || datagram->serial != serial || !in_order) {
+  if (!datagram || datagram->serial != file_datagram_serial(serial) || !in_order) {
     ++counters_.bad_datagrams;
     return FileReply{};
   }

@@ -58,7 +58,8 @@ class FileStore {
  public:
   // A command 27 write request (payload p of length n, p[0] = 27).
   FileReply write_request(const uint8_t* p, int n);
-  // A datagram that begins "PQDVFILE"; serial is the unit's own number.
+  // A datagram that begins "PQDVFILE"; serial is the unit's own number, which
+  // the datagram names as the unit's welcome gives it (file_datagram_serial).
   FileReply file_datagram(const uint8_t* d, int n, uint32_t serial);
   // The fields after "$PQDV,27,"; answers the sentence text to send back.
   std::string line_sentence(const std::string& fields);

@@ -22,11 +22,9 @@ using namespace cat;
 
 constexpr int kOpenWaitS = 2;
 constexpr int kBlockWaitS = 2;
+constexpr int kCloseWaitS = 2;
 constexpr int kImageWaitS = 10;
 constexpr int kParamBlocks = 8;
-// Unasked status and event messages passed over while waiting for one
-// answer: more than a unit sends in the time of one wait.
-constexpr int kUnaskedSkipMax = 16;
 // Bytes still queued after the output was switched off are read and dropped,
 // up to a bound against a stream that never ends.
 constexpr int kDrainMax = 65536;
@@ -34,6 +32,9 @@ constexpr int kDrainMax = 65536;
 constexpr int kImageAnswerMin = 2 + static_cast<int>(kConfigImageSize);
 constexpr int kBlockAnswerMin = 2;  // the answer code and the block number
 constexpr int kAnswerData = 4;      // where data begin in a received answer
+// A local file that opened but could not be written whole (a full disk): the
+// old file stays as it was.
+constexpr const char* kWriteFailed = "\n - could not write ";
 
 struct Names {
   std::string unit;
@@ -50,14 +51,21 @@ void say(Console& con, const char* before, const std::string& text, const char* 
   console_print(con, "%s", after);
 }
 
-bool is_unasked(const RxFrame& answer) {
-  return answer[0] == kKindData && payload_byte(answer, 0) == kAnswerStatus;
+// The answers a read request takes: a block ("c" 27, 16) or the unit's
+// refusal (an acknowledgement of 27 with a nonzero status). Anything else,
+// an acknowledgement of an earlier request among it, is not its answer.
+bool is_read_answer(int result, const RxFrame& item) {
+  if (binary_answer(kKindData, kCmdFile, kFileReadBlock)(result, item)) return true;
+  return ack_answer(kCmdFile)(result, item) && payload_byte(item, 0) != 0;
 }
 
-// Closes the unit's file without waiting for the acknowledgement.
+// Closes the unit's file and takes the acknowledgement, so that it cannot
+// pass for the answer to a later request; a close the unit does not
+// acknowledge is not repeated.
 void close_unit_file(ProtocolContext& ctx, const std::string& name) {
   CommandFrame f = file_close_read(name);
-  send_frame(ctx.link, f);
+  RxFrame answer{};
+  exchange_answer(ctx, f, kCloseWaitS, ack_answer(kCmdFile), answer);
 }
 
 // Step 5 of a fetch: close the unit's file and say so (kind 1 quietly).
@@ -70,11 +78,13 @@ int fail_end(ConfigLink& io, int kind, const std::string& unit_name) {
 // Writes a text file beside its final name and renames it into place.
 int write_local_text(ConfigLink& io, const std::string& path, const std::string& text) {
   ReplaceFile local(path);
-  if (local.is_open()) {
-    local.write_text(text);
-    if (local.commit()) return kFetchDone;
+  if (!local.is_open()) {
+    say(io.con, "\n - could not open ", path);
+    return kFetchFailed;
   }
-  say(io.con, "\n - could not open ", path);
+  local.write_text(text);
+  if (local.commit()) return kFetchDone;
+  say(io.con, kWriteFailed, path);
   return kFetchFailed;
 }
 
@@ -87,8 +97,9 @@ int read_blocks(ConfigLink& io, const std::string& unit_name, bool quiet,
   size_t total = 0;
   for (;;) {
     CommandFrame f = file_read_next(unit_name);
-    const int result = exchange_skipping_unasked(io.proto, f, kBlockWaitS, answer);
-    if (result != 2 || answer[0] != kKindData) {  // only a data answer carries a block
+    pass_stale_input(io.proto);  // an answer that came twice must not pass for the next block
+    const int result = exchange_answer(io.proto, f, kBlockWaitS, is_read_answer, answer);
+    if (result != 2) {  // only a data answer carries a block
       if (!quiet) console_print(io.con, "\n - no data from MRU, code %d", result);
       return kFetchFailed;
     }
@@ -111,7 +122,8 @@ int open_unit_file(ConfigLink& io, const std::string& unit_name) {
   if (unit_name.size() > static_cast<size_t>(kReadNameMax)) return -1;
   CommandFrame f = file_open_read(unit_name);
   RxFrame answer{};
-  return exchange_skipping_unasked(io.proto, f, kOpenWaitS, answer);
+  pass_stale_input(io.proto);
+  return exchange_answer(io.proto, f, kOpenWaitS, ack_answer(kCmdFile), answer);
 }
 
 // Step 4: the unit's file store.
@@ -135,7 +147,7 @@ int fetch_from_store(ConfigLink& io, int kind, const Names& names) {
     return fail_end(io, kind, names.unit);
   }
   if (local.commit()) return kFetchDone;
-  say(io.con, "\n - could not open ", names.local);
+  say(io.con, kWriteFailed, names.local);
   return kFetchFailed;
 }
 
@@ -230,16 +242,6 @@ void note_local_copy(ConfigLink& io, int kind, const std::string& local, int res
 
 }  // namespace
 
-int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& f, int wait_s, RxFrame& answer) {
-  int result = exchange_frame(ctx, f, wait_s, answer);
-  for (int skipped = 0; result == 2 && is_unasked(answer); ++skipped) {
-    if (skipped == kUnaskedSkipMax) return -1;
-    pass_unasked(ctx, kRxBinary, answer);
-    result = exchange_frame(ctx, f, -wait_s, answer);
-  }
-  return result;
-}
-
 void quiet_unit_output(ProtocolContext& ctx) {
   set_unit_output(ctx, 0);
   for (int i = 0; i < kDrainMax && link_available(ctx.link) > 0; ++i) link_read_byte(ctx.link);
@@ -290,7 +292,7 @@ bool config_local_copy_foreign(const ConfigState& state, const std::string& path
 int config_read_image(ConfigLink& io, UnitConfig& config) {
   RxFrame answer{};
   CommandFrame f = command_frame({kCmdConfigImage});
-  const int result = exchange_skipping_unasked(io.proto, f, kImageWaitS, answer);
+  const int result = exchange_frame(io.proto, f, kImageWaitS, answer);
   const uint8_t* image = image_answer(result, answer, kCmdConfigImage, kImageAnswerMin);
   if (image == nullptr) return kImageBad;
   return config_parse_image(config, image, static_cast<size_t>(answer[1] - 2));
@@ -301,7 +303,7 @@ int params_read_image(ConfigLink& io, ParamRecord& record) {
   RxFrame answer{};
   for (int block = 0; block < kParamBlocks; ++block) {
     CommandFrame f = command_frame({kCmdParamBlock, static_cast<uint8_t>(block)});
-    const int result = exchange_skipping_unasked(io.proto, f, kImageWaitS, answer);
+    const int result = exchange_frame(io.proto, f, kImageWaitS, answer);
     const uint8_t* data = image_answer(result, answer, kCmdParamBlock, kBlockAnswerMin);
     if (data == nullptr) return kImageBad;
     image.insert(image.end(), data, data + (answer[1] - 2));

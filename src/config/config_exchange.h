@@ -12,9 +12,11 @@
 // file untouched; a local copy counts as a unit's only when a fetch from that
 // unit wrote it in this run (ConfigState::local_copy_unit); a fetch stops
 // after kFetchMaxBytes; the unit's file is closed again whenever it was
-// asked to open one; status and event messages that the unit sends unasked
-// in the middle are passed over, never taken as data; an image answer
-// shorter than its image is an error.
+// asked to open one; only the unit's answers to a read request (27 with
+// sub-code 16) are taken as data, and whatever the link holds before a
+// request (an answer that came twice, a message) is passed over first, so
+// nothing else can land in the file; an image answer shorter than its image
+// is an error.
 #pragma once
 
 #include <cstdint>
@@ -75,11 +77,6 @@ bool config_local_copy_current(const ConfigState& state, int kind, int32_t seria
 // True when path is one of the fixed local copies but not one fetched from
 // unit serial in this run: no command files or sends it as that unit's.
 bool config_local_copy_foreign(const ConfigState& state, const std::string& path, int32_t serial);
-
-// exchange_frame (wait in seconds) that passes over the unit's unasked status
-// and event messages arriving before the answer; -1 when nothing else came.
-int exchange_skipping_unasked(ProtocolContext& ctx, CommandFrame& frame, int wait_s,
-                              RxFrame& answer);
 
 // Fills latitude, size_comp and decone from the unit's configuration image;
 // 0, or -2 for any failure (nothing filled).

@@ -52,7 +52,7 @@ int config_set_data_channel(UnitSession& session) {
   CommandFrame f = command_frame_bytes(payload);
   RxFrame answer{};
   quiet_unit_output(*session.proto);  // a data telegram is no answer
-  if (exchange_skipping_unasked(*session.proto, f, kDataChannelWaitS, answer) != 0) {
+  if (exchange_frame(*session.proto, f, kDataChannelWaitS, answer) != 0) {
     console_print(session.con, "\n - not OK - ");
     return 1;
   }

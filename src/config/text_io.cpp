@@ -1,4 +1,4 @@
-// Scanning, line reading and safe file replacement (see text_io.h).
+// Scanning words and numbers (see text_io.h).
 #include "config/text_io.h"
 
 #include <algorithm>
@@ -8,8 +8,6 @@
 namespace vorn {
 
 namespace {
-
-constexpr std::string_view kPartSuffix = ".part";  // the file being written beside its target
 
 // from_chars takes no leading '+'; scanf does ("+-5" still reads as nothing).
 size_t plus_skip(std::string_view text) {
@@ -85,75 +83,6 @@ bool TextScan::real(double& out) {
   }
   pos_ += used;
   return true;
-}
-
-bool read_text_line(std::istream& in, std::string& line, size_t limit) {
-  line.clear();
-  bool any = false;
-  while (line.size() < limit) {
-    const int c = in.get();
-    if (c == std::char_traits<char>::eof()) break;
-    any = true;
-    if (c == '\r' && in.peek() == '\n') continue;  // CR LF reads as LF
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  const size_t zero = line.find('\0');
-  if (zero != std::string::npos) {
-    const bool ended = !line.empty() && line.back() == '\n';
-    line.erase(zero);
-    if (ended) line.push_back('\n');
-  }
-  return any;
-}
-
-std::string crlf_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
-ReplaceFile::ReplaceFile(std::filesystem::path path) : path_(std::move(path)) {
-  temp_ = path_;
-  temp_ += kPartSuffix;
-  out_.open(temp_, std::ios::binary | std::ios::trunc);
-}
-
-ReplaceFile::~ReplaceFile() {
-  if (!done_) discard();
-}
-
-void ReplaceFile::write_text(std::string_view text) {
-  const std::string bytes = crlf_text(text);
-  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool ReplaceFile::commit() {
-  if (done_ || !out_.is_open()) return false;
-  out_.close();
-  if (out_.fail()) {
-    discard();
-    return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temp_, path_, error);
-  if (error) {
-    discard();
-    return false;
-  }
-  done_ = true;
-  return true;
-}
-
-void ReplaceFile::discard() {
-  if (out_.is_open()) out_.close();
-  std::error_code error;
-  std::filesystem::remove(temp_, error);
-  done_ = true;
 }
 
 }  // namespace vorn

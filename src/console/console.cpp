@@ -195,6 +195,41 @@ void console_refresh(Console& con) {
   con.dirty = false;
 }
 
+namespace {
+
+// Milliseconds, at most limit, until something of the console falls due
+// without input: the frame's presentation, an event of the front end, the
+// end of a script's wait.
+int console_due_ms(Console& con, int limit) {
+  const int64_t now = con.clock->monotonic_ms();
+  if (con.dirty && con.frontend)
+    limit = static_cast<int>(
+        std::min<int64_t>(limit, con.last_present_ms + con.refresh_interval - now));
+  if (con.script_waiting)
+    limit = static_cast<int>(std::min<int64_t>(limit, con.script_wait_end_ms - now));
+  if (con.frontend) limit = std::min(limit, con.frontend->event_due_ms(limit));
+  return limit;
+}
+
+}  // namespace
+
+void console_wait_input(Console& con, const int* fds, int count, int ms) {
+  console_refresh(con);
+  if (ms <= 0 || !con.clock) return;
+  int watched[kWaitFdsMax];
+  int n = 0;
+  for (int i = 0; i < count && n < kWaitFdsMax - 1; ++i) watched[n++] = fds[i];
+  // A front end that cannot be waited on is polled: a short pause, nothing
+  // falls due within it that matters.
+  const int window = con.frontend ? con.frontend->wait_handle() : -1;
+  const int limit = window >= 0 ? console_due_ms(con, ms) : std::min(ms, kEventPauseMs);
+  if (limit <= 0) return;
+  if (window >= 0) watched[n++] = window;
+  const unsigned ready = con.clock->wait_input(watched, n, limit);
+  if (window >= 0 && (ready & (1u << (n - 1)))) con.frontend->input_ready();
+  console_refresh(con);
+}
+
 int pause_ms(Console& con, int ms) {
   if (ms < 0) return 0;
   int slice_max = std::max(con.refresh_interval, 1);

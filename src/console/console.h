@@ -162,6 +162,13 @@ void console_set_caption(Console& con, const std::string& text);
 void console_refresh(Console& con);
 // Pauses ms milliseconds, presenting the frame when due; negative answers 0.
 int pause_ms(Console& con, int ms);
+// Waits up to ms for input on the window or on one of the count descriptors
+// (at most kWaitFdsMax - 1), presenting the frame when due. The wait ends
+// early, too, when the frame's presentation, an event of the front end (a
+// key repeat) or the end of a script's <wait> falls due, and at once when
+// events are queued. A front end without a wait handle can only be polled:
+// the wait is then a pause of at most kEventPauseMs.
+void console_wait_input(Console& con, const int* fds, int count, int ms);
 
 // Layout -------------------------------------------------------------------
 void console_set_window(Console& con, int col1, int row1, int col2, int row2);

@@ -4,10 +4,12 @@
 //
 // Kept true here: key codes come from one translation (key_event_code) and
 // one table of key_wait conversions; script keys are final codes and are not
-// converted again; every empty poll of the event queue pauses kEventPauseMs
-// through pause_ms, so the frame keeps being presented while the program
-// waits. The console buffer is never doubled, so mouse positions of a doubled
-// window are halved before zones are looked up.
+// converted again; every empty poll of the event queue waits for window
+// input through console_wait_input (kEventPauseMs in key_poll, up to
+// kKeyWaitSliceMs in key_wait), so the frame keeps being presented while the
+// program waits and a key ends the wait at once. The console buffer is never
+// doubled, so mouse positions of a doubled window are halved before zones
+// are looked up.
 #include <algorithm>
 
 #include "console/console.h"
@@ -19,6 +21,9 @@ namespace vorn {
 namespace {
 
 constexpr int kLatin1Last = 0xFF;  // characters above Latin-1 give no key code
+// The longest single wait of key_wait for an event. An event ends it at
+// once; the bound only keeps every wait finite.
+constexpr int kKeyWaitSliceMs = 250;
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 3;
 
@@ -79,13 +84,14 @@ int event_code(const Console& con, const InputEvent& event) {
   }
 }
 
-// One step of the event wait: the next event's code, or 0 after a pause when
-// the queue is empty (empty = true) or the event gives no code.
-int event_step(Console& con, bool& empty) {
+// One step of the event wait: the next event's code, or 0 after a wait of
+// at most wait_ms for window input when the queue is empty (empty = true) or
+// the event gives no code.
+int event_step(Console& con, bool& empty, int wait_ms) {
   InputEvent event;
   empty = !con.frontend || !con.frontend->poll_event(event);
   int code = empty ? 0 : event_code(con, event);
-  if (code == 0) pause_ms(con, kEventPauseMs);
+  if (code == 0) console_wait_input(con, nullptr, 0, wait_ms);
   return code;
 }
 
@@ -231,7 +237,7 @@ int key_wait(Console& con) {
     if (step == ScriptStep::Key) return code;
     if (step == ScriptStep::Busy) continue;
     bool empty = false;
-    code = event_step(con, empty);
+    code = event_step(con, empty, kKeyWaitSliceMs);
     if (code != 0) return key_wait_code(code);
   }
 }
@@ -250,7 +256,7 @@ int key_poll(Console& con) {
       continue;
     }
     bool empty = false;
-    code = event_step(con, empty);
+    code = event_step(con, empty, kEventPauseMs);
     if (code != 0) {
       push(con, code, true);
       return code;

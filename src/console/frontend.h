@@ -50,6 +50,17 @@ public:
   virtual void present(const PixelView& view) = 0;
   // True when nobody watches (dummy video driver): a spent key script ends the run.
   virtual bool headless() const = 0;
+
+  // Waiting without polling (console_wait_input). The descriptor that turns
+  // readable when the window system has input for the program; -1 when the
+  // front end cannot be waited on (the console then polls in short pauses).
+  virtual int wait_handle() const { return -1; }
+  // Milliseconds, at most ms, until poll_event may give an event without new
+  // input on wait_handle: 0 when events are queued already, the time to a
+  // key repeat, or ms when nothing falls due.
+  virtual int event_due_ms(int ms) { return ms; }
+  // wait_handle turned readable: the next poll_event fetches the events.
+  virtual void input_ready() {}
 };
 
 // A front end that has no window: events come from a queue the test fills.

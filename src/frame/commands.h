@@ -17,4 +17,11 @@ void help_pager(App& app);
 // the file cannot be opened.
 int show_config_stripped(App& app, const std::string& path);
 
+// Characters the view reads at a time: a longer line comes in pieces.
+constexpr int kStrippedLineMax = 255;
+// One read of the view (kStrippedLineMax characters at most, zero-ended):
+// false when it is skipped (a comment, a blank-led line, a lone CR); else
+// line is the text before its line end, cut to 78 characters and a '+'.
+bool stripped_line(const char* raw, std::string& line);
+
 }  // namespace vorn

@@ -205,9 +205,10 @@ void no_contact(App& app) {
   app.link_state = kLinkNoContact;
 }
 
+}  // namespace
+
 // UDP discovery ------------------------------------------------------------
 
-// The serial number of a welcome datagram; false for any other datagram.
 bool welcome_serial(const uint8_t* d, int n, int& serial) {
   if (n < 3 || d[0] != kKindData) return false;
   for (const WelcomeLayout& w : kWelcomes) {
@@ -218,6 +219,8 @@ bool welcome_serial(const uint8_t* d, int n, int& serial) {
   }
   return false;
 }
+
+namespace {
 
 // What one round of discovery requests brought.
 enum class Round { Nothing, ZeroSerial, Found };
@@ -284,12 +287,15 @@ int identify_unit(App& app) {
   for (int item = 0; item < kIdentityItems; ++item) {
     const int result = receive_briefly(app, frame);
     if (result == kRxTimeout) return -1;
-    if (result != kRxBinary || frame[0] != kKindIdentity) continue;
-    if (payload_byte(frame, kIdentityBlankAt) != ' ') continue;
-    app.contact.unit_identity = payload_text(frame);
-    return 0;
+    if (result == kRxBinary && identity_of_answer(frame, app.contact.unit_identity)) return 0;
   }
   return -1;
+}
+
+bool identity_of_answer(const RxFrame& frame, std::string& identity) {
+  if (frame[0] != kKindIdentity || payload_byte(frame, kIdentityBlankAt) != ' ') return false;
+  identity = payload_text(frame);
+  return true;
 }
 
 int contact_unit(App& app, int mode) {

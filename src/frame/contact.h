@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/receiver.h"
 #include "session/contact_state.h"
 
 namespace vorn {
@@ -48,6 +49,12 @@ constexpr int kRefuseWithoutContact = 1;
 
 // 0 when an identity answer came (kept in unit_identity), -1 otherwise.
 int identify_unit(App& app);
+// Whether a received binary frame is an identity answer (kind "I", a blank
+// at payload index 4); its text, up to the first zero, goes to identity.
+bool identity_of_answer(const RxFrame& frame, std::string& identity);
+// The serial number of a welcome datagram of n bytes; false for any other
+// datagram.
+bool welcome_serial(const uint8_t* d, int n, int& serial);
 // 0 contact made, -1 no contact, 1 the operator gave up (Esc or ".").
 int contact_unit(App& app, int mode);
 // Finds a unit over UDP at address_text and port; the address of the unit

@@ -49,7 +49,6 @@ namespace {
 
 constexpr int kHelpTextRow = 2;
 constexpr int kHelpFooterRow = 39;
-constexpr int kStrippedLineMax = 255;    // characters of one read
 constexpr int kStrippedWidth = 78;       // longer lines are cut and marked
 constexpr int kStrippedMarkColumn = 78;  // index of the '+' mark (79th character)
 constexpr int kStrippedLinesPerPage = 36;
@@ -75,7 +74,8 @@ bool leaves_pager(int key) { return key == key::kEscape || key == '.' || key == 
 
 bool goes_back(int key) { return key == '-' || key == key::kUp || key == key::kPageUp; }
 
-// One line of the stripped view: false when the line is skipped.
+}  // namespace
+
 bool stripped_line(const char* raw, std::string& line) {
   if (raw[0] == '#' || raw[0] == ' ' || raw[0] == '\r') return false;
   line = raw;
@@ -87,8 +87,6 @@ bool stripped_line(const char* raw, std::string& line) {
   }
   return true;
 }
-
-}  // namespace
 
 void help_pager(App& app) {
   int last = help_page_count() - 1;

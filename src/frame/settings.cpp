@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/file_helpers.h"
 #include "session/paths.h"
 
 namespace vorn {
@@ -29,15 +30,18 @@ constexpr int kMaxPowerSupplyPort = 15;
 constexpr int kMaxComPort = 39;
 constexpr int kMaxAuxAddress = 19;
 
+// The access file holds two codes and a few comments; reading stops here,
+// whatever else the file holds.
+constexpr int kAccessLinesMax = 256;
+
 const char* const kAltUnitAddress = "192.168.1.19";
 
-// The first line of a file, at most kSettingsLineCap characters; empty when
-// the file cannot be read.
+// The first line of a file, at most kSettingsLineCap characters (the rest is
+// never read); false when the file cannot be read.
 bool read_first_line(const std::string& path, std::string& line) {
   std::ifstream in(site_path(path), std::ios::binary);
   if (!in) return false;
-  std::getline(in, line);
-  if (line.size() > kSettingsLineCap) line.resize(kSettingsLineCap);
+  line = settings_first_line(in);
   return true;
 }
 
@@ -61,6 +65,13 @@ bool read_number(const std::string& value, int& out) {
 void set_number(int& field, const std::string& value) { read_number(value, field); }
 
 }  // namespace
+
+std::string settings_first_line(std::istream& in) {
+  std::string line;
+  read_text_line(in, line, kSettingsLineCap);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
 
 std::string cut_text(const std::string& text, size_t cap) {
   return text.size() > cap ? text.substr(0, cap) : text;
@@ -93,11 +104,22 @@ std::string shown_option_word(const std::string& word) {
   return access_word ? word.substr(0, 2) + "****" : word;
 }
 
+// A line longer than kSettingsLineCap is no "service" or "production" line:
+// its pieces are passed over, and the file is read no further than
+// kAccessLinesMax pieces.
 AccessCodes load_access_codes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return load_access_codes(in);
+}
+
+AccessCodes load_access_codes(std::istream& in) {
   AccessCodes codes;
-  std::ifstream in(path);
   std::string line;
-  while (std::getline(in, line)) {
+  bool continued = false;  // the piece read is the rest of a longer line
+  for (int n = 0; n < kAccessLinesMax && read_text_line(in, line, kSettingsLineCap); ++n) {
+    const bool skip = continued;
+    continued = line_cut(in, line);
+    if (skip || continued) continue;
     std::istringstream words(line);
     std::string key;
     long value = -1;
@@ -126,7 +148,11 @@ std::vector<std::string> collect_option_words(Settings& s, const std::vector<std
       s.settings_file = cut_text(arg.substr(2), kFileNameCap);
   }
   if (read_first_line(s.settings_file, line)) append_capped(text, line);
+  return option_words(text, args);
+}
 
+std::vector<std::string> option_words(const std::string& text,
+                                      const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::istringstream split(text);
   std::string word;

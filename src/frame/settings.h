@@ -6,6 +6,7 @@
 // Text fields keep the capacities of the design: a longer value is cut.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ struct AccessCodes {
 
 // Reads "service <n>" and "production <n>" lines of the site file.
 AccessCodes load_access_codes(const std::string& path);
+// The same on an open text.
+AccessCodes load_access_codes(std::istream& in);
+
+// The first line of a settings file's text, cut to kSettingsLineCap.
+std::string settings_first_line(std::istream& in);
 
 // What applying one word asks of the caller.
 enum class OptionAction { None, Usage, BadOption, BadBaud };
@@ -82,6 +88,9 @@ enum class OptionAction { None, Usage, BadOption, BadBaud };
 // Collects the option words: system settings file (when -s1..-s4 is on the
 // command line), user settings file, then the command line; at most 32.
 std::vector<std::string> collect_option_words(Settings& s, const std::vector<std::string>& args);
+// The words of the settings text, then the arguments, at most kMaxOptionWords.
+std::vector<std::string> option_words(const std::string& text,
+                                      const std::vector<std::string>& args);
 
 // Applies one word to the settings. Answers what the caller must show.
 OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::string& word);

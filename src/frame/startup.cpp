@@ -299,6 +299,9 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.con.frontend = &frontend;
   app.link = std::make_unique<UnitLink>(clock);
   app.link->pause_hook = [&app](int ms) { pause_ms(app.con, ms); };
+  app.link->idle_wait_hook = [&app](const int* fds, int count, int ms) {
+    console_wait_input(app.con, fds, count, ms);
+  };
   app.proto = std::make_unique<ProtocolContext>(
       *app.link, app.rx,
       ProtocolBindings{&app.con, app.settings.verbose, app.command_pause, app.info.unit_status_word,

@@ -13,6 +13,7 @@
 
 #include "config/config_exchange.h"
 #include "config/text_io.h"
+#include "console/file_helpers.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
@@ -37,6 +38,10 @@ constexpr const char* kLocalUnits = "units";
 constexpr const char* kTempReport = "~tmpcfg.cfg";
 constexpr const char* kRecordLog = "P:\\info\\tavilog.txt";
 constexpr const char* kLineEnd = "\r\n";  // the line end of every text file the tool writes
+constexpr size_t kParLineChars = 239;     // the copy tool's line buffer, its NUL not counted
+constexpr size_t kCfgLineChars = 199;     // the variant rewrite's line buffer
+// Said on its own line under the copy command, which a long path fills.
+constexpr const char* kCopyWriteFailed = "\n - could not write";
 
 const char* const kRecordTexts[kRecordResults] = {
     "OK\n",
@@ -70,26 +75,18 @@ std::string numbered(const char* pattern, int n) {
   return text;
 }
 
-// A copy keeps its source's modification time, as the site's copy command
-// does: the backup check compares file and catalogue times.
-bool copy_one(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) return false;
-  const fs::file_time_type written = fs::last_write_time(from, ec);
-  if (ec) return false;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  fs::last_write_time(to, written, ec);
-  return !ec;
-}
-
 // Prints the copy as its command, copies, and on success prints " ok" and
-// counts it.
+// counts it. A copy keeps its source's modification time, as the site's copy
+// command does: the backup check compares file and catalogue times. A missing
+// source only leaves out the " ok"; a copy that could not be written says so
+// and leaves the file it would have replaced as it was.
 void copy_step(Console& con, const fs::path& from, const fs::path& to, const std::string& shown,
                int& count) {
   console_print(con, "\n");
   console_puts_plain(con, shown.c_str());
-  if (!copy_one(from, to)) return;
+  const CopyResult result = copy_replacing(from, to);
+  if (result == CopyResult::WriteFailed) console_print(con, kCopyWriteFailed);
+  if (result != CopyResult::Copied) return;
   console_print(con, " ok");
   ++count;
 }
@@ -158,15 +155,9 @@ void copy_local(Console& con, int kind, bool fetched, const fs::path& catalogue,
             count);
 }
 
-// A line as read with its CR, if any, taken off: the tool writes its own
-// line ends.
-std::string without_cr(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-// Lines are copied whole, whatever their length, into a file beside the
-// target that replaces it only when complete.
+// Lines are read in pieces of at most kParLineChars, each rewritten and
+// written as read (a longer line is put back together), into a file beside
+// the target that replaces it only when complete.
 int copy_par_file(Console& con, const fs::path& from, const fs::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) {
@@ -180,13 +171,26 @@ int copy_par_file(Console& con, const fs::path& from, const fs::path& to) {
   }
   console_print(con, "\nCopy and modify .par file");
   std::string line;
-  while (out.out().good() && std::getline(in, line))
-    out.write_text(par_line_rewrite(without_cr(line)) + "\n");
-  return out.commit() ? 0 : -1;
+  while (out.out().good() && read_text_line(in, line, kParLineChars))
+    out.write_text(par_line_rewrite(line));
+  if (in.bad()) {
+    console_print(con, "\n - could not read '%s'", from.string().c_str());
+    return -1;
+  }
+  if (out.commit()) return 0;
+  console_print(con, "\n - could not write '%s'", to.string().c_str());
+  return -1;
 }
 
-// The report's line as set_cfg_variant writes it; false drops it.
+// The report's line (without its line end) as set_cfg_variant writes it,
+// stamped now; false drops it.
 bool variant_line(App& app, int v, std::string& line) {
+  return cfg_variant_line(v, now_text(app), line);
+}
+
+}  // namespace
+
+bool cfg_variant_line(int v, const std::string& written, std::string& line) {
   constexpr const char* kTypeLabel = "Instrument type  :";
   const size_t at = line.find(kTypeLabel);
   if (at != std::string::npos) {
@@ -196,11 +200,9 @@ bool variant_line(App& app, int v, std::string& line) {
     return true;
   }
   if (line.find("KVS version") != std::string::npos) return false;
-  if (line.find("Written") != std::string::npos) line = "Written          : " + now_text(app);
+  if (line.find("Written") != std::string::npos) line = "Written          : " + written;
   return true;
 }
-
-}  // namespace
 
 std::string backup_catalogue_name(const std::string& unit_dir, int n, int64_t t) {
   using namespace std::chrono;
@@ -284,36 +286,33 @@ void run_copy_tool_mode(App& app) {
   throw ProgramExit{0};
 }
 
+// Lines are read in pieces of at most kCfgLineChars, each counted as a
+// line: a piece cut from a longer line goes out without a line end, so the
+// line is put back together, and a report of endless lines is too long.
 int set_cfg_variant(App& app, int v, const std::string& path) {
   const fs::path report = site_path(path);
-  const fs::path temp = report.parent_path() / kTempReport;
   std::ifstream in(report, std::ios::binary);
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return kCfgOpenFailed;
+  if (!in) return kCfgOpenFailed;
+  ReplaceFile out(report, report.parent_path() / kTempReport);
+  if (!out.is_open()) return kCfgOpenFailed;
   std::string line;
   int lines = 0;
-  while (lines <= kCfgLinesMax && std::getline(in, line)) {
+  while (lines <= kCfgLinesMax && read_text_line(in, line, kCfgLineChars)) {
     ++lines;
-    line = without_cr(line);
-    if (line.size() > static_cast<size_t>(kCfgLinesMax)) line.resize(kCfgLinesMax);
-    if (variant_line(app, v, line)) out << line << kLineEnd;
+    const bool cut = line_cut(in, line);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (variant_line(app, v, line)) out.out() << line << (cut ? "" : kLineEnd);
   }
-  in.close();
-  out.close();
-  std::error_code ec;
   int result = kCfgDone;
   if (in.bad())
     result = kCfgReadCloseFailed;
-  else if (!out)
+  else if (!out.close())
     result = kCfgWriteCloseFailed;
   else if (lines > kCfgLinesMax)
     result = kCfgTooLong;
-  if (result == kCfgDone) {
-    fs::rename(temp, report, ec);
-    if (ec) result = kCfgCopyBackFailed;
-  }
-  if (result != kCfgDone && fs::exists(temp, ec) && !fs::remove(temp, ec) && ec)
-    return kCfgCleanUpFailed;
+  else if (!out.commit())
+    result = kCfgCopyBackFailed;
+  if (result != kCfgDone && !out.discard()) return kCfgCleanUpFailed;
   return result;
 }
 

@@ -5,10 +5,11 @@
 // configuration report, and the product-record log line of a checkout.
 //
 // Kept true: every copy is independent (a missing file only leaves out its
-// " ok" and its count) and keeps its source's modification time; a file is
-// rewritten through a temporary file beside it that is renamed into place,
-// so a failure leaves the old file whole; the text files written here end
-// their lines in CR LF.
+// " ok" and its count, a copy that could not be written says so and is not
+// counted) and keeps its source's modification time; every file is written
+// through a temporary file beside it that is renamed into place, so a
+// failure leaves the old file whole; lines are read with a length limit;
+// the text files written here end their lines in CR LF.
 #pragma once
 
 #include <string>
@@ -46,6 +47,9 @@ std::string par_line_rewrite(const std::string& line);
 void run_copy_tool_mode(App& app);
 // Rewrites the hardware configuration report for variant v (see kCfg*).
 int set_cfg_variant(App& app, int v, const std::string& path);
+// One line of the report as set_cfg_variant writes it (written: the time
+// text of the "Written" line); false drops the line.
+bool cfg_variant_line(int v, const std::string& written, std::string& line);
 // Appends the checkout's line to the product-record log: 0, -1 not opened.
 int record_log(App& app, const std::string& text, int result);
 // The product-record log's path (inside the share).

@@ -5,6 +5,10 @@
 
 namespace vorn {
 
+namespace {
+constexpr int kLinkFdsMax = 2;  // UDP endpoints 1 and 2
+}  // namespace
+
 // Serial --------------------------------------------------------------------
 
 int SerialChannel::open(int baud_hundreds, int parity, int port) {
@@ -126,13 +130,22 @@ int pause_ms(UnitLink& link, int ms) {
 }
 
 int pause_for_input(UnitLink& link, int ms) {
-  constexpr int kFdsMax = 2;  // UDP endpoints 1 and 2
-  int fds[kFdsMax];
-  const int count = ms > 0 ? link.channel->input_fds(fds, kFdsMax) : 0;
-  if (count == 0) return pause_ms(link, ms);
+  int fds[kLinkFdsMax];
+  const int count = ms > 0 ? link.channel->input_fds(fds, kLinkFdsMax) : 0;
+  if (count <= 0) return pause_ms(link, ms);
   if (link.pause_hook) link.pause_hook(0);  // the screen stays presented
   link.clock->wait_input(fds, count, ms);
   return ms;
+}
+
+void link_idle_wait(UnitLink& link, int ms) {
+  int fds[kLinkFdsMax];
+  const int count = link.channel->input_fds(fds, kLinkFdsMax);
+  if (count < 0 || !link.idle_wait_hook) {
+    pause_for_input(link, kIdlePollPauseMs);
+    return;
+  }
+  link.idle_wait_hook(fds, count, ms);
 }
 
 namespace {

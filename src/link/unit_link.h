@@ -14,7 +14,11 @@
 // pause_ms(UnitLink&, ms). It calls pause_hook when one is set (the program
 // sets it to the console's pause_ms, so the screen keeps being presented
 // while the link waits); otherwise it sleeps on the clock, so tests run the
-// link and the receiver on a VirtualClock without any console.
+// link and the receiver on a VirtualClock without any console. A wait for
+// input (pause_for_input, link_idle_wait) ends early when the channel's
+// descriptors have input; the idle wait also watches, through
+// idle_wait_hook, what the program's idle loop serves besides the link (the
+// window), so the main menu sleeps until a byte or a key comes.
 //
 // Invariants: udp_rx_pos <= udp_rx_count <= kUdpRxBufferSize; udp_tx_count
 // never exceeds kUdpGatherFlush + 1; `channel` always points at a live channel.
@@ -38,6 +42,9 @@ constexpr int kUdpGatherFlush = 250;      // more gathered bytes than this leave
 constexpr int kUdpLinkPortSwitch = 5001;  // link_open's "port" for UDP at start-up
 // A serial link_read_byte waits at most this many 1 ms polls for a byte.
 constexpr int kSerialReadWaitPolls = 1000;
+// The pause of an idle wait that cannot wait for input: as short as a poll,
+// since input then shows only after the pause.
+constexpr int kIdlePollPauseMs = 1;
 // Datagrams of rejected senders skipped in one link_available, and datagrams
 // dropped by one purge: enough for any real backlog, bounded against a flood.
 constexpr int kUdpSkipLimit = 1000;
@@ -48,12 +55,14 @@ class LinkChannel : public ByteChannel {
  public:
   virtual int pending() = 0;  // backlog, without touching the device where possible
   virtual void set_gather_mode(int mode) = 0;
-  // Descriptors that become readable when input arrives, at most capacity;
-  // 0 for channels without any (input then shows only after a pause).
+  // Descriptors that become readable when input arrives, at most capacity
+  // (0 while the channel's device is closed: no input can come); -1 for a
+  // channel that cannot be waited on (an in-memory end), whose input then
+  // shows only after a pause.
   virtual int input_fds(int* fds, int capacity) {
     (void)fds;
     (void)capacity;
-    return 0;
+    return -1;
   }
 };
 
@@ -109,6 +118,10 @@ struct UnitLink {
 
   Clock* clock;
   std::function<void(int ms)> pause_hook;  // presents the screen while waiting
+  // Waits up to ms for input on the link's descriptors or on the window (the
+  // program sets it to the console's input wait); link_idle_wait's way to
+  // let a key end its wait.
+  std::function<void(const int* fds, int count, int ms)> idle_wait_hook;
   SerialLayer serial;
   UdpLayer udp;
   // The rate (bit/s) serial slot 0 runs after an open: serial_rate, unless a
@@ -133,6 +146,11 @@ int pause_ms(UnitLink& link, int ms);
 // As pause_ms, but on the real clock the pause ends as soon as the link has
 // input: for waits on an answer, which the next check then finds.
 int pause_for_input(UnitLink& link, int ms);
+// The wait of the main menu's idle listener: up to ms, ending as soon as the
+// link or, through idle_wait_hook, the window has input. A channel that
+// cannot be waited on, or a link without the hook (no key could end the
+// wait), pauses kIdlePollPauseMs only.
+void link_idle_wait(UnitLink& link, int ms);
 
 // A port above 5000 switches to UDP and answers 1 (the endpoint is opened by
 // the contact); otherwise opens or reconfigures serial slot 0 (1 or 0). The

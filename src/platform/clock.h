@@ -1,11 +1,16 @@
 // The one clock of the program: millisecond pauses, a steady millisecond
-// process clock and calendar seconds. Every wait in the program goes through
-// a Clock, so tests can swap in VirtualClock and let minutes pass at no cost.
+// process clock, calendar seconds and the wait for input on descriptors.
+// Every wait in the program goes through a Clock, so tests can swap in
+// VirtualClock and let minutes pass at no cost.
 #pragma once
 
 #include <cstdint>
 
 namespace vorn {
+
+// Descriptors one wait_input watches at most: the link's two UDP sockets and
+// the window system's connection, with one to spare.
+constexpr int kWaitFdsMax = 4;
 
 class Clock {
  public:
@@ -17,12 +22,15 @@ class Clock {
   // Sleeps (or, virtually, advances) the given milliseconds; ms <= 0 returns at once.
   virtual void sleep_ms(int ms) = 0;
   // Sleeps as sleep_ms does; the real clock returns early once one of the
-  // count descriptors has input to read, so a wait for an answer ends when
-  // the answer is there instead of at the end of its pause.
-  virtual void wait_input(const int* fds, int count, int ms) {
+  // count descriptors (at most kWaitFdsMax) has input to read, so a wait for
+  // an answer ends when the answer is there instead of at the end of its
+  // pause. Answers which descriptors have input, bit i for fds[i]; 0 when the
+  // time ran out (always, on a clock that only advances).
+  virtual unsigned wait_input(const int* fds, int count, int ms) {
     (void)fds;
     (void)count;
     sleep_ms(ms);
+    return 0;
   }
 };
 
@@ -32,7 +40,7 @@ class SystemClock final : public Clock {
   int64_t monotonic_ms() const override;
   int64_t calendar_seconds() const override;
   void sleep_ms(int ms) override;
-  void wait_input(const int* fds, int count, int ms) override;
+  unsigned wait_input(const int* fds, int count, int ms) override;
 };
 
 // A clock for tests: sleeping advances time at once. The calendar follows the

@@ -24,10 +24,15 @@ namespace {
 
 constexpr int kLatin1Last = 0xFF;
 constexpr int kMaxEventsPerPoll = 64;  // then the console pauses and polls again
-// The console polls every 2 ms while it waits; asking the window system for
-// new events at every poll costs more than it brings; input 20 ms late is
-// not noticed (the screen itself changes at most every 20 ms).
+// Between its waits the console polls every 2 ms; asking the window system
+// for new events at every poll costs more than it brings; input 20 ms late
+// is not noticed (the screen itself changes at most every 20 ms). Input that
+// wakes a wait on the connection is fetched at once (input_ready).
 constexpr uint64_t kPumpIntervalMs = 20;
+// After input on the connection, waits end at the pump interval for this
+// long: an input method may hand over a key's text a little later, through
+// a connection of its own that no wait watches.
+constexpr uint64_t kInputSettleMs = 200;
 constexpr int kMaxConsoleSide = 4096;         // far above the largest console (1600 x 1200)
 constexpr long kMaxWindowCoordinate = 32767;  // window positions beyond any screen
 constexpr size_t kMaxCaptionBytes = 256;      // captions are one line of at most ~120 characters
@@ -333,6 +338,12 @@ bool KeyRepeat::due(uint64_t now_ms, InputEvent& event) {
   return true;
 }
 
+int KeyRepeat::due_in(uint64_t now_ms, int limit) const {
+  if (scancode_ == kNone || event_.kind != InputEvent::Kind::KeyDown) return limit;
+  if (now_ms >= next_ms_) return 0;
+  return int(std::min<uint64_t>(next_ms_ - now_ms, uint64_t(std::max(limit, 0))));
+}
+
 // ---------------------------------------------------------------------------
 // The front end
 
@@ -370,11 +381,14 @@ bool SdlFrontend::open(int width, int height, bool doubled, bool full_screen, st
   frame_height_ = height * scale_;
   frame_.assign(size_t(frame_width_) * size_t(frame_height_), 0);
   SDL_StartTextInput();
+  wait_handle_ = sdl_window_wait_handle(window_);
+  pump_due_ = true;
   return true;
 }
 
 void SdlFrontend::close_window() {
   repeat_.clear();
+  wait_handle_ = -1;
   if (!window_) return;
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);
@@ -424,15 +438,35 @@ void SdlFrontend::show_frame() {
                     surface->format->format, surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
+  pump_due_ = true;  // the update waits for a reply; events may have come with it
+}
+
+void SdlFrontend::pump(uint64_t now_ms) {
+  SDL_PumpEvents();
+  last_pump_ms_ = now_ms;
+  pump_due_ = false;
+}
+
+// Events fetched from the connection but not yet taken, or a repeat due,
+// answer 0: a wait on the connection would not see them.
+int SdlFrontend::event_due_ms(int ms) {
+  if (!window_) return ms;
+  const uint64_t now = SDL_GetTicks64();
+  if (pump_due_) pump(now);
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 0;
+  if (now - last_input_ms_ < kInputSettleMs) ms = std::min(ms, int(kPumpIntervalMs));
+  return repeat_.due_in(now, ms);
+}
+
+void SdlFrontend::input_ready() {
+  pump_due_ = true;
+  last_input_ms_ = SDL_GetTicks64();
 }
 
 bool SdlFrontend::poll_event(InputEvent& event) {
   if (!window_) return false;
   const uint64_t now = SDL_GetTicks64();
-  if (now - last_pump_ms_ >= kPumpIntervalMs) {
-    SDL_PumpEvents();
-    last_pump_ms_ = now;
-  }
+  if (pump_due_ || now - last_pump_ms_ >= kPumpIntervalMs) pump(now);
   SDL_Event sdl_event;
   for (int n = 0; n < kMaxEventsPerPoll &&
                   SDL_PeepEvents(&sdl_event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;

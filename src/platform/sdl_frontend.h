@@ -6,7 +6,9 @@
 // end's own copy); key symbols leave this file in the console's numbering
 // (keycodes.h); printable characters come from text input, one event per key
 // press, and repeat at the console's own 500 ms / 30 ms timing, never at the
-// operating system's.
+// operating system's; before the program sleeps on the window system's
+// connection (wait_handle), the events it has already delivered are fetched,
+// so none waits unseen behind a sleep.
 #pragma once
 
 #include <SDL_events.h>
@@ -22,6 +24,10 @@
 namespace vorn {
 
 std::unique_ptr<Frontend> make_sdl_frontend();
+
+// The descriptor of the window system's connection behind an SDL window (the
+// X11 connection); -1 for a window system that gives none (dummy, Wayland).
+int sdl_window_wait_handle(SDL_Window* window);
 
 // Translates one SDL event. `text_mods` are the SDL modifiers of the key press
 // that a text input event belongs to (text input events carry none).
@@ -56,6 +62,9 @@ class KeyRepeat {
   void clear() { scancode_ = kNone; }
   // The repeat that is due at now_ms, if any.
   bool due(uint64_t now_ms, InputEvent& event);
+  // Milliseconds, at most limit, until the next repeat falls due; limit when
+  // no key repeats.
+  int due_in(uint64_t now_ms, int limit) const;
 
  private:
   static constexpr int kNone = -1;
@@ -77,6 +86,9 @@ class SdlFrontend final : public Frontend {
   bool poll_event(InputEvent& event) override;
   void present(const PixelView& view) override;
   bool headless() const override;
+  int wait_handle() const override { return window_ ? wait_handle_ : -1; }
+  int event_due_ms(int ms) override;
+  void input_ready() override;
 
   SDL_Window* window() const { return window_; }
 
@@ -84,6 +96,7 @@ class SdlFrontend final : public Frontend {
   InputEvent take(const SDL_Event& event);
   void close_window();
   void show_frame();
+  void pump(uint64_t now_ms);
 
   bool started_video_ = false;  // this front end started SDL's video and ends it
   SDL_Window* window_ = nullptr;
@@ -92,6 +105,11 @@ class SdlFrontend final : public Frontend {
   int frame_width_ = 0, frame_height_ = 0;
   std::vector<uint32_t> frame_;  // what the window shows, window-sized
   uint64_t last_pump_ms_ = 0;    // when the window system's events were last fetched
+  // The connection may hold events SDL has not fetched: it had input, or a
+  // request's reply was read (events that came first were queued with it).
+  bool pump_due_ = true;
+  uint64_t last_input_ms_ = 0;  // when wait_handle last had input
+  int wait_handle_ = -1;
   uint16_t key_mods_ = 0;        // SDL modifiers of the latest key event
   bool text_is_repeat_ = false;  // the latest key press was a repeat of the system
   KeyRepeat repeat_;

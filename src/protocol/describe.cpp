@@ -113,13 +113,13 @@ void rx_idle_poll(ProtocolContext& ctx) {
   const int result = rx_step(ctx.rx, ctx.link, idle.reset_next, idle.frame);
   if (result == kRxConsumed) {
     idle.reset_next = 0;
-    idle.idle_count = 0;
+    idle.quiet_ms = 0;
   } else if (result == kRxNoByte) {
-    pause_ms(ctx.link, 1);
-    if (idle.idle_count > kIdleResetPolls)
-      idle.reset_next = kRxReset;
-    else
-      ++idle.idle_count;
+    const int64_t start = ctx.link.clock->monotonic_ms();
+    link_idle_wait(ctx.link, kIdleWaitMaxMs);
+    const int64_t waited = ctx.link.clock->monotonic_ms() - start;
+    idle.quiet_ms = static_cast<int>(std::min<int64_t>(idle.quiet_ms + waited, kIdleResetMs + 1));
+    if (idle.quiet_ms > kIdleResetMs) idle.reset_next = kRxReset;
   } else if (result == kRxBinary) {
     const int code = describe_frame(ctx, idle.frame);
     if (ctx.on_unasked_frame) ctx.on_unasked_frame(ctx.frame_text, code);

@@ -15,6 +15,8 @@ namespace {
 
 using namespace cat;
 
+constexpr int64_t kMsPerSecond = 1000;
+
 // Waits up to rounds pauses of 10 ms for the first byte of an answer; a
 // pause ends early when input arrives.
 void wait_first_byte(UnitLink& link, int rounds) {
@@ -49,6 +51,16 @@ CommandFrame command_frame_of(const uint8_t* payload, size_t size) {
   return f;
 }
 
+// Whether an item that the unit also sends of its own accord answers a
+// command of this code: a status item answers command 9, a telegram the poll
+// (1), and the welcome (or its text form) the announce of the service
+// command.
+bool message_answers(const RxFrame& item, uint8_t code) {
+  if (item[0] == kKindQ || item[0] == kKindQLower) return code == kCmdPoll;
+  const uint8_t answer_code = payload_byte(item, 0);
+  return answer_code == code || (code == kCmdService && answer_code != kAnswerStatus);
+}
+
 }  // namespace
 
 CommandFrame command_frame(std::initializer_list<uint8_t> payload) {
@@ -69,15 +81,26 @@ int send_frame(UnitLink& link, CommandFrame& frame) {
   return n + 3;
 }
 
+// The answer to a command frame is the first binary frame that the unit did
+// not send of its own accord, or one of its messages that answers the code.
 int exchange_frame(ProtocolContext& ctx, CommandFrame& frame, int wait, RxFrame& answer) {
+  const uint8_t code = frame.bytes[2];
+  const AnswerTest its_answer = [code](int result, const RxFrame& item) {
+    return result == kRxBinary && (!is_unasked_item(result, item) || message_answers(item, code));
+  };
+  return exchange_answer(ctx, frame, wait, its_answer, answer);
+}
+
+int exchange_answer(ProtocolContext& ctx, CommandFrame& frame, int wait,
+                    const AnswerTest& its_answer, RxFrame& answer) {
   if (wait >= 0) {
     send_frame(ctx.link, frame);
     if (wait == 0) return 0;
   }
   wait = std::min(magnitude(wait), kExchangeWaitMax);
-  if (wait > 1) wait_first_byte(ctx.link, wait * 100);
+  const int64_t begin_by = ctx.link.clock->monotonic_ms() + (wait > 1 ? wait * kMsPerSecond : 0);
   clear_head(answer);
-  if (rx_receive(ctx.rx, ctx.link, answer) != kRxBinary) return -1;
+  if (await_item_by(ctx, its_answer, kExchangeItemTries, begin_by, answer) != kRxBinary) return -1;
   if (answer[0] == kKindAck && (payload_byte(answer, 1) & kAckCodeMask) == frame.bytes[2])
     return payload_byte(answer, 0) == 0 ? 0 : -3;
   std::copy_n(answer.begin(), answer[1] + 3, ctx.last_answer);

@@ -44,7 +44,7 @@ constexpr int kFrameTextSize = 512;       // holds any received text line whole
 constexpr int kFrameTextHexLimit = 80;    // hex dumps stop growing at this length
 constexpr int kExchangeWaitMax = 3600;    // first-byte waits above an hour are cut
 constexpr int kFirstBytePauseMs = 10;     // one round of the first-byte wait
-constexpr int kExchangeItemTries = 5;     // items taken by the status and answer waits
+constexpr int kExchangeItemTries = 5;     // answers to other requests one answer wait takes
 constexpr int kStatusTimeoutPenalty = 3;  // extra rounds a status time-out costs
 constexpr int kUnitModeUnknown = 5;
 
@@ -74,10 +74,13 @@ struct ProtocolBindings {
 struct IdleListener {
   RxFrame frame{};
   int reset_next = 0;
-  int idle_count = 0;
+  int quiet_ms = 0;  // the listener's waits since its last byte, at most kIdleResetMs + 1
 };
-// Idle polls without a byte after which the listener drops a partial item.
-constexpr int kIdleResetPolls = 1000;
+// Silence (the listener's own waits) after which it drops a partial item.
+constexpr int kIdleResetMs = 1000;
+// The longest single wait of the listener. Bytes and keys end it at once;
+// the bound only keeps every wait finite, at a few wake-ups a second.
+constexpr int kIdleWaitMaxMs = 250;
 
 struct ProtocolContext {
   ProtocolContext(UnitLink& l, RxState& r, ProtocolBindings b) : link(l), rx(r), bind(b) {}
@@ -102,7 +105,10 @@ struct ProtocolContext {
 // or -1 (nothing sent) for a payload length outside 1..249.
 int send_frame(UnitLink& link, CommandFrame& frame);
 // 0 acknowledged, -3 refused, -1 no binary answer, 2 another answer (copied
-// to last_answer). wait 0 only sends; a negative wait only receives.
+// to last_answer). wait 0 only sends; a negative wait only receives. What
+// the unit sends unasked before the answer (status and event messages, data
+// telegrams, lines) goes to on_unasked_item and never counts as the answer,
+// unless it answers the frame's own code (a status item).
 int exchange_frame(ProtocolContext& ctx, CommandFrame& frame, int wait, RxFrame& answer);
 int send_text(UnitLink& link, const char* text);
 // Adds "*", the checksum and CR LF, sends, echoes " -> <sentence>"; answers 0.
@@ -116,7 +122,8 @@ int set_unit_output(ProtocolContext& ctx, int on);
 // The 32-bit value of a status item (0..0xFFFFFFFF), or -1.
 int64_t query_status_item(ProtocolContext& ctx, int item);
 // 1 when a binary frame of the kind with payload [0], [1] = v0, v1 arrives
-// among the next 5 items; 0 after a time-out or 5 other items.
+// before a time-out or 5 answers to other requests (the unit's unasked
+// messages pass uncounted); 0 otherwise.
 int await_answer(ProtocolContext& ctx, CommandFrame& frame, uint8_t kind, uint8_t v0, uint8_t v1,
                  RxFrame& answer);
 // Writes a short text about a received frame or line to frame_text and
@@ -125,7 +132,9 @@ int describe_frame(ProtocolContext& ctx, const uint8_t* frame, size_t size);
 inline int describe_frame(ProtocolContext& ctx, const RxFrame& frame) {
   return describe_frame(ctx, frame.data(), frame.size());
 }
-// One step of the main menu's idle listener.
+// One step of the main menu's idle listener: one byte taken, or, when none
+// is there, a wait for a byte or a key (link_idle_wait, at most
+// kIdleWaitMaxMs).
 void rx_idle_poll(ProtocolContext& ctx);
 
 // Payload byte i of a received binary frame; 0 past its length.

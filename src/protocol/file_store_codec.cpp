@@ -137,6 +137,8 @@ std::span<const uint8_t> file_read_answer_data(const RxFrame& answer) {
   return in.bytes(static_cast<size_t>(n - kReadAnswerHead));
 }
 
+uint32_t file_datagram_serial(uint32_t unit_serial) { return unit_serial & kWelcomeSerialMask; }
+
 void write_file_datagram(ByteWriter& out, const FileDatagram& datagram) {
   out.text(kFileDatagramMagic, std::strlen(kFileDatagramMagic));
   out.be32(datagram.serial);

@@ -20,6 +20,9 @@
 //
 // File datagram: "PQDVFILE", the unit's serial number (32 bits), the data
 // length (16 bits), the sequence number (16 bits), all big-endian, the data.
+// The serial number in it is the one the unit's welcome gave at discovery:
+// the welcome carries 16 bits, so the field holds the serial number's low
+// 16 bits (file_datagram_serial), and the unit compares it so.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,7 @@ constexpr int kReadAnswerHead = 3;  // code, sub-code and the byte after the dat
 constexpr int kFileDatagramHeader = 16;
 constexpr int kFileDatagramDataMax = 1097;               // the unit's datagram buffer
 constexpr const char kFileDatagramMagic[] = "PQDVFILE";  // sent without its zero
+constexpr uint32_t kWelcomeSerialMask = 0xFFFF;          // the welcome's 16 bits
 
 // Requests, each a whole command frame. Names and blocks too long for their
 // field are cut.
@@ -78,6 +82,9 @@ struct FileDatagram {
   uint16_t sequence = 0;
   std::span<const uint8_t> data;
 };
+// The serial number field of a file datagram for the unit of this serial
+// number: its low 16 bits, as its welcome gives them.
+uint32_t file_datagram_serial(uint32_t unit_serial);
 // Writes the datagram; the writer fails when it does not fit.
 void write_file_datagram(ByteWriter& out, const FileDatagram& datagram);
 // True when the n bytes begin with the magic and hold the whole header.

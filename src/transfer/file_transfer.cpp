@@ -11,6 +11,7 @@
 
 #include "config/cfu_reader.h"
 #include "config/config_exchange.h"
+#include "console/file_helpers.h"
 #include "console/prompts.h"
 #include "session/unit_session.h"
 #include "transfer/transfer_common.h"
@@ -43,6 +44,14 @@ int fail(UnitSession& session, const char* text) {
   return kTransferFailed;
 }
 
+// A failure after the close went out: the unit may have replaced its file
+// with the part that arrived, which is said after the failure.
+int fail_after_close(UnitSession& session) {
+  fail(session, kCopyError);
+  console_print(session.con, "%s", kMayBeIncomplete);
+  return kTransferFailed;
+}
+
 int clear_writing_state(UnitSession& session, int wait_s) {
   CommandFrame f = file_clear_writing();
   return file_request(session, f, wait_s);
@@ -70,7 +79,7 @@ int check_unit_copy(UnitSession& session, const std::string& unit_name,
   std::vector<uint8_t> there;
   if (config_read_unit_file(io, unit_name, there) != kFetchDone) {
     console_print(session.con, "\n - could not read the file back from MRU");
-    return fail(session, kCopyError);
+    return fail_after_close(session);
   }
   if (there != sent) {
     console_print(session.con, "\n - file in MRU is not the file sent: %d bytes there, %d sent",
@@ -119,12 +128,16 @@ int install_program(UnitSession& session) {
   return fail(session, kCopyError);
 }
 
+}  // namespace
+
 bool dotted_address(const std::string& text) {
   unsigned a = 0, b = 0, c = 0, d = 0;
   char tail = 0;
   return std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) == 4 && a <= 255 &&
          b <= 255 && c <= 255 && d <= 255;
 }
+
+namespace {
 
 // A local copy of a fetch goes to the unit only when it was fetched from
 // that unit (another unit's copy must not pass for its configuration); a
@@ -140,10 +153,11 @@ bool foreign_local_copy(UnitSession& session, const std::string& path) {
 
 }  // namespace
 
+// Only the start of the first line is read: the magic word.
 int is_cfu_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string first;
-  if (!in || !std::getline(in, first)) return 0;
+  if (!in || !read_text_line(in, first, kCfuLineChars)) return 0;
   return first.rfind(kCfuMagic, 0) == 0 ? 1 : 0;
 }
 
@@ -199,7 +213,7 @@ int send_file_to_unit(UnitSession& session, const std::string& path, const std::
   if (!sent_again) progress.finish();  // else the check below says how it went
   in.close();
   CommandFrame close = file_close_write();
-  if (file_request(session, close, kCloseWaitS) != 0) return fail(session, kCopyError);
+  if (file_request(session, close, kCloseWaitS) != 0) return fail_after_close(session);
   if (sent_again) return check_unit_copy(session, unit_name, sent);
   return kTransferDone;
 }

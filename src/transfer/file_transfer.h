@@ -43,6 +43,8 @@ constexpr int kDatagramDataMax = kFileDatagramDataMax;  // largest data part of 
 
 // 1 when the file's first line begins with the configuration file magic.
 int is_cfu_file(const std::string& path);
+// Whether the text is a dotted address: four numbers 0..255 and nothing after.
+bool dotted_address(const std::string& text);
 // Reads the file as a configuration; when its unit address is a dotted
 // address other than the default, says so and waits for a key. Answers 0.
 int warn_non_default_ip(UnitSession& session, const std::string& path);

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <vector>
 
+#include "console/file_helpers.h"
 #include "console/prompts.h"
 #include "session/unit_session.h"
 #include "transfer/file_transfer.h"
+#include "transfer/line_transfer.h"
 #include "transfer/transfer_common.h"
 
 namespace vorn {
@@ -19,7 +21,10 @@ namespace {
 
 constexpr int kSentenceWaitMs = 10000;
 constexpr int kLinePauseMs = 100;
-constexpr size_t kLineMax = 254;      // characters of a line, its line end not counted
+constexpr size_t kLineMax = 254;  // characters of a line, its line end not counted
+// Characters read of one line: room for a comment after the text; a longer
+// line is refused without being read further.
+constexpr size_t kLineReadMax = 1024;
 constexpr size_t kLinesMax = 100000;  // far above any parameter file
 constexpr int kLineOkField = 4;       // the answer's field that must read 1
 constexpr const char* kFramingBreakers = "\r\n*$";
@@ -32,24 +37,12 @@ int fail(UnitSession& session, const char* text) {
   return kTransferFailed;
 }
 
-// Field n (1 = "$PQDV") of an answer line; fields end at ",", "*", CR, LF.
-std::string field(const RxFrame& line, int n) {
-  const char* p = reinterpret_cast<const char*>(line.data());
-  for (int i = 1; i < n && *p; ++p)
-    if (*p == ',') ++i;
-  std::string text;
-  for (; *p && *p != ',' && *p != '*' && *p != '\r' && *p != '\n'; ++p) text += *p;
-  return text;
-}
-
 bool line_accepted(UnitSession& session, const std::string& text) {
   RxFrame answer{};
   const std::string sentence = "$PQDV,27,6," + text;
   if (exchange_sentence(*session.proto, sentence.c_str(), kSentenceWaitMs, answer) != 0)
     return false;
-  const std::string value = field(answer, kLineOkField);
-  char* end = nullptr;
-  return !value.empty() && std::strtol(value.c_str(), &end, 10) == 1 && *end == '\0';
+  return line_answer_accepted(answer);
 }
 
 // Leading "#" are kept; the text ends at the first "#" after them.
@@ -62,14 +55,16 @@ std::string without_comment(const std::string& line) {
 // The texts of every line, checked before anything is sent: false (said)
 // when a line would break a sentence or the file has too many lines.
 bool read_lines(UnitSession& session, std::istream& in, std::vector<std::string>& texts) {
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; read_text_line(in, line, kLineReadMax);) {
     if (texts.size() >= kLinesMax) {
       console_print(session.con, "\n more than %d lines", static_cast<int>(kLinesMax));
       return false;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool cut = line_cut(in, line);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     const std::string text = without_comment(line);
-    if (text.size() > kLineMax || text.find_first_of(kFramingBreakers) != std::string::npos) {
+    if (cut || text.size() > kLineMax ||
+        text.find_first_of(kFramingBreakers) != std::string::npos) {
       console_print(session.con, "\n line %d cannot go in a sentence (too long, CR, LF, * or $)",
                     static_cast<int>(texts.size()) + 1);
       return false;
@@ -80,6 +75,22 @@ bool read_lines(UnitSession& session, std::istream& in, std::vector<std::string>
 }
 
 }  // namespace
+
+std::string answer_field(const RxFrame& line, int n) {
+  const char* p = reinterpret_cast<const char*>(line.data());
+  const char* const end = p + line.size();
+  for (int i = 1; i < n && p < end && *p; ++p)
+    if (*p == ',') ++i;
+  std::string text;
+  for (; p < end && *p && *p != ',' && *p != '*' && *p != '\r' && *p != '\n'; ++p) text += *p;
+  return text;
+}
+
+bool line_answer_accepted(const RxFrame& answer) {
+  const std::string value = answer_field(answer, kLineOkField);
+  char* end = nullptr;
+  return !value.empty() && std::strtol(value.c_str(), &end, 10) == 1 && *end == '\0';
+}
 
 int send_file_lines(UnitSession& session) {
   set_unit_output(*session.proto, 0);
@@ -95,7 +106,7 @@ int send_file_lines(UnitSession& session) {
 
 int send_lines_of(UnitSession& session, const std::string& path) {
   set_unit_output(*session.proto, 0);
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     console_print(session.con, "\n - could not open ");
     console_puts_plain(session.con, path.c_str());

@@ -20,6 +20,7 @@ constexpr int kOpenWaitS = 2;
 constexpr int kInstallWaitS = 2;
 constexpr int kClearWaitS = 2;
 constexpr int kCloseCountS = 25;       // seconds the unit may take to save the program
+constexpr int kCloseAnswerWaitS = 2;   // the close's own answer wait after the count
 constexpr int kAckWaits = 4;           // waits for one block's acknowledgement
 constexpr int kAckFirstByteMs = 4000;  // one wait for the acknowledgement's first byte
 constexpr int kAckItems = 3;           // items looked at in one wait
@@ -31,33 +32,34 @@ constexpr int kStepClosed = 10000;
 
 constexpr const char* kProgramError = "\n - error in Program file copy";
 
-bool is_file_ack(const RxFrame& f) {
-  return f[0] == kKindAck && (payload_byte(f, 1) & kAckCodeMask) == kCmdFile;
-}
+int64_t now_ms(const UnitSession& session) { return session.link->clock->monotonic_ms(); }
 
 enum class AckResult { kDone, kRefused, kTimeout, kBad };
 
 // The acknowledgement of one datagram: only an acknowledgement of command 27
-// with status 0 delivers the block; unasked frames ahead of it are passed.
+// with status 0 delivers the block; the unit's unasked messages ahead of it
+// are passed, other frames end the wait as a bad acknowledgement.
 AckResult await_block_ack(UnitSession& session) {
+  const AnswerTest file_ack = ack_answer(kCmdFile);
   RxFrame item{};
   for (int wait = 0; wait < kAckWaits; ++wait) {
-    if (!await_first_byte(session, kAckFirstByteMs)) continue;
-    const auto file_ack = [](int result, const RxFrame& f) {
-      return result == kRxBinary && is_file_ack(f);
-    };
-    if (await_item(*session.proto, file_ack, kAckItems, item) == kRxBinary)
+    const int64_t begin_by = now_ms(session) + kAckFirstByteMs;
+    const int result = await_item_by(*session.proto, file_ack, kAckItems, begin_by, item);
+    if (result == kRxBinary)
       return payload_byte(item, 0) == 0 ? AckResult::kDone : AckResult::kRefused;
-    if (link_available(*session.link) != 0) return AckResult::kBad;
+    if (result == kAwaitItemsSpent) return AckResult::kBad;
   }
   return AckResult::kTimeout;
 }
 
-int stream_failure(UnitSession& session) {
+// The failure path; after the close went out the unit may have kept a
+// part of the file, which is said.
+int stream_failure(UnitSession& session, bool closed = false) {
   CommandFrame clear = file_clear_writing();
   file_request(session, clear, kClearWaitS);
   set_unit_output(*session.proto, 1);
   console_print(session.con, "%s", kProgramError);
+  if (closed) console_print(session.con, "%s", kMayBeIncomplete);
   return kTransferFailed;
 }
 
@@ -83,16 +85,34 @@ bool stream_blocks(UnitSession& session, std::ifstream& in, int64_t size, int bl
   return true;
 }
 
-// The close, counted while the unit saves, then the install.
-bool save_and_install(UnitSession& session, int64_t size) {
+// The close's acknowledgement while the unit saves: the seconds are counted
+// on the screen until it comes, kCloseCountS of them, and then the close's
+// own wait of kCloseAnswerWaitS follows. The unit's messages meanwhile end
+// neither. True when the close was acknowledged with status 0.
+bool close_saved(UnitSession& session) {
+  const AnswerTest close_ack = ack_answer(kCmdFile);
+  RxFrame answer{};
+  const int64_t start = now_ms(session);
+  const auto second_end = [start](int s) { return start + s * kMsPerSecond; };
+  for (int shown = 0; shown < kCloseCountS;) {
+    if (await_item_by(*session.proto, close_ack, 1, second_end(shown + 1), answer) == kRxBinary)
+      return payload_byte(answer, 0) == 0;
+    while (shown < kCloseCountS && now_ms(session) >= second_end(shown + 1))
+      console_print(session.con, "\b\b%2d", ++shown);
+  }
+  const int64_t begin_by = now_ms(session) + kCloseAnswerWaitS * kMsPerSecond;
+  return await_item_by(*session.proto, close_ack, 1, begin_by, answer) == kRxBinary &&
+         payload_byte(answer, 0) == 0;
+}
+
+// The close, counted while the unit saves, then the install. closed tells
+// whether the close went out.
+bool save_and_install(UnitSession& session, int64_t size, bool& closed) {
   console_print(session.con, "\n - save file in MRU   ");
   CommandFrame close = file_close_write();
-  RxFrame answer{};
-  exchange_frame(*session.proto, close, 0, answer);
-  // Counted by the second; the count ends as soon as the answer begins.
-  for (int s = 1; s <= kCloseCountS && !await_first_byte(session, 1000); ++s)
-    console_print(session.con, "\b\b%2d", s);
-  if (file_request(session, close, -2) != 0) return false;
+  send_frame(*session.link, close);
+  closed = true;
+  if (!close_saved(session)) return false;
   console_print(session.con, "\n - rename file in MRU");
   CommandFrame install = file_install(static_cast<uint32_t>(size));
   return file_request_quick(session, install, kInstallWaitS) == 0;
@@ -104,9 +124,10 @@ int udp_send_file_datagram(UnitLink& link, int endpoint, const uint8_t* data, in
   if (length < 0 || length > kDatagramDataMax) return -1;
   uint8_t datagram[kFileDatagramHeader + kFileDatagramDataMax];
   ByteWriter out(datagram, sizeof datagram);
-  write_file_datagram(out, {static_cast<uint32_t>(link.udp.unit_serial_filter),
-                            link.file_sequence++,
-                            {data, static_cast<size_t>(length)}});
+  write_file_datagram(out,
+                      {file_datagram_serial(static_cast<uint32_t>(link.udp.unit_serial_filter)),
+                       link.file_sequence++,
+                       {data, static_cast<size_t>(length)}});
   udp_send(link.udp, endpoint, datagram, static_cast<int>(out.size()));
   return length;
 }
@@ -145,7 +166,8 @@ int send_program_udp(UnitSession& session, int big_blocks) {
   if (!stream_blocks(session, in, size, big_blocks ? kDatagramBigBlock : kDatagramSmallBlock))
     return stream_failure(session);
   in.close();
-  if (!save_and_install(session, size)) return stream_failure(session);
+  bool closed = false;
+  if (!save_and_install(session, size, closed)) return stream_failure(session, closed);
   set_unit_output(*session.proto, 1);
   return kTransferDone;
 }

@@ -2,7 +2,6 @@
 #include "transfer/transfer_common.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "session/unit_session.h"
@@ -11,13 +10,7 @@ namespace vorn {
 
 int file_request(UnitSession& session, CommandFrame& frame, int wait_s) {
   RxFrame answer{};
-  int result = exchange_frame(*session.proto, frame, wait_s, answer);
-  const int again = -std::max(std::abs(wait_s), 1);  // receive only, same first-byte wait
-  for (int i = 0; i < kUnaskedItemsPassed && result == 2; ++i) {
-    pass_unasked(*session.proto, kRxBinary, answer);
-    result = exchange_frame(*session.proto, frame, again, answer);
-  }
-  return result;
+  return exchange_answer(*session.proto, frame, wait_s, ack_answer(frame.bytes[2]), answer);
 }
 
 bool await_first_byte(UnitSession& session, int ms) {
@@ -33,9 +26,15 @@ bool await_first_byte(UnitSession& session, int ms) {
 }
 
 int file_request_quick(UnitSession& session, CommandFrame& frame, int wait_s) {
+  const int wait_ms = wait_s * kMsPerSecond;
+  const int64_t begin_by = session.link->clock->monotonic_ms() + wait_ms;
   send_frame(*session.link, frame);
-  if (!await_first_byte(session, wait_s * 1000)) return -1;
-  return file_request(session, frame, -1);
+  if (!await_first_byte(session, wait_ms)) return -1;
+  RxFrame answer{};
+  const AnswerTest its_ack = ack_answer(frame.bytes[2]);
+  if (await_item_by(*session.proto, its_ack, kExchangeItemTries, begin_by, answer) != kRxBinary)
+    return -1;
+  return payload_byte(answer, 0) == 0 ? 0 : -3;
 }
 
 Progress::Progress(UnitSession& session, int64_t size) : session_(session), size_(size) {

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 #include "config/config_exchange.h"
+#include "console/file_helpers.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "protocol/bytes.h"
@@ -213,10 +212,13 @@ void fetch_system_file(UnitSession& session) {
     console_print(con, "\n - error in copy");
     return;
   }
-  std::error_code ec;
-  std::filesystem::copy_file("tmp.sys", session.unit_files.system,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  console_print(con, ec ? "\n - error in copy" : "\n - OK");
+  const CopyResult copied = copy_replacing("tmp.sys", session.unit_files.system);
+  if (copied == CopyResult::WriteFailed) {
+    console_print(con, "\n - could not write ");
+    console_puts_plain(con, session.unit_files.system.c_str());
+    return;
+  }
+  console_print(con, copied == CopyResult::Copied ? "\n - OK" : "\n - error in copy");
 }
 
 void draw_block(Console& con, const EventLog& log, int block) {

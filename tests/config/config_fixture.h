@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -85,6 +86,24 @@ class ScratchDir : public ::testing::Test {
   fs::path dir_, old_cwd_;
 };
 
+// The unit's end of an in-memory link; meddle, when set, sends each item the
+// unit sends in its place (twice, behind something else ...) through the
+// port it is given.
+class MeddledPort final : public sim::SimPort {
+ public:
+  explicit MeddledPort(MemoryEnd& end) : inner_(end) {}
+  int receive(uint8_t* buffer, int capacity) override { return inner_.receive(buffer, capacity); }
+  bool send(const uint8_t* data, int length) override {
+    if (!meddle) return inner_.send(data, length);
+    meddle(sim::Bytes(data, data + length), inner_);
+    return true;
+  }
+  std::function<void(const sim::Bytes& item, sim::SimPort& out)> meddle;
+
+ private:
+  sim::MemoryPort inner_;
+};
+
 // The simulated unit on an in-memory link; every pause of the tool lets it run.
 class UnitOnMemory {
  public:
@@ -116,7 +135,7 @@ class UnitOnMemory {
 
   VirtualClock clock;
   MemoryPipe pipe;
-  sim::MemoryPort port;
+  MeddledPort port;
   sim::SimUnit unit;
   vorn::testing::SessionStack stack{clock};
   UnitLink& link = *stack.session.link;

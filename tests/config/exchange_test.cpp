@@ -1,16 +1,20 @@
 // The configuration exchange against the simulated unit on an in-memory link
 // and a virtual clock: file fetches of one block, several blocks and none,
 // missing files (quietly for the backup), silence in the middle of a
-// transfer, unasked status messages in between, the binary configuration and
+// transfer, unasked status messages in between, a text message or another
+// request's answer ahead of and a second copy behind every block, the binary configuration and
 // parameter images with their faults, and kind 5 with asked names.
 #include "config/config_exchange.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "config/cfu_reader.h"
 #include "config/text_io.h"
 #include "config_fixture.h"
 #include "frame/settings.h"
+#include "lib/hostile_files.h"
 #include "sim/images.h"
 
 namespace vorn::test {
@@ -38,6 +42,71 @@ TEST_F(Fetch, SeveralBlocksWithUnaskedStatusInBetween) {
   ASSERT_EQ(config_fetch_file(io, kFetchSystem), kFetchDone);
   EXPECT_EQ(slurp("tmp.sys"), slurp(data_path("store/multi.sys")));  // no status bytes in it
   EXPECT_EQ(u.unit.open_file(), "");
+}
+
+// A binary frame as the unit sends it: kind, length, payload, sum.
+sim::Bytes unit_frame(uint8_t kind, const sim::Bytes& payload) {
+  sim::Bytes f;
+  f.push_back(kind);
+  f.push_back(static_cast<uint8_t>(payload.size()));
+  unsigned sum = 0;
+  for (uint8_t b : payload) {
+    f.push_back(b);
+    sum += b;
+  }
+  f.push_back(static_cast<uint8_t>(sum));
+  return f;
+}
+
+bool is_block_answer(const sim::Bytes& item) {
+  return item.size() > 3 && item[0] == cat::kKindData && item[2] == cat::kCmdFile &&
+         item[3] == cat::kFileReadBlock;
+}
+
+// Only the answers to the read request go into the file, each once: a text
+// message of the unit or a late answer to another request ahead of every
+// block, and every block answered twice (a repeating network), leave the
+// file as the unit holds it.
+TEST_F(Fetch, OnlyEachReadAnswerOnceLandsInTheFile) {
+  sim::Bytes text(cat::kTextAnswerLength, 0);
+  text[0] = cat::kAnswerText;
+  const std::string words = "MRU says hello";
+  std::copy(words.begin(), words.end(), text.begin() + 1);
+  const sim::Bytes text_message = unit_frame(cat::kKindData, text);
+  sim::Bytes page = {cat::kCmdRead, 0x86};
+  page.insert(page.end(), words.begin(), words.end());
+  const sim::Bytes late_page = unit_frame(cat::kKindData, page);  // a text page answered late
+  struct Case {
+    const char* name;
+    std::function<void(const sim::Bytes&, sim::SimPort&)> meddle;
+  };
+  const Case cases[] = {
+      {"a text message ahead of every block",
+       [&](const sim::Bytes& item, sim::SimPort& out) {
+         if (is_block_answer(item))
+           out.send(text_message.data(), static_cast<int>(text_message.size()));
+         out.send(item.data(), static_cast<int>(item.size()));
+       }},
+      {"a late text page ahead of every block",
+       [&](const sim::Bytes& item, sim::SimPort& out) {
+         if (is_block_answer(item)) out.send(late_page.data(), static_cast<int>(late_page.size()));
+         out.send(item.data(), static_cast<int>(item.size()));
+       }},
+      {"every block twice",
+       [](const sim::Bytes& item, sim::SimPort& out) {
+         out.send(item.data(), static_cast<int>(item.size()));
+         if (is_block_answer(item)) out.send(item.data(), static_cast<int>(item.size()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitOnMemory u(store_unit());
+    u.port.meddle = c.meddle;
+    ConfigLink io = u.io();
+    ASSERT_EQ(config_fetch_file(io, kFetchSystem), kFetchDone);
+    EXPECT_EQ(slurp("tmp.sys"), slurp(data_path("store/multi.sys")));
+    EXPECT_EQ(u.unit.open_file(), "");
+  }
 }
 
 TEST_F(Fetch, EmptyFile) {
@@ -110,6 +179,23 @@ TEST_F(Fetch, FailedFetchLeavesNoLocalCopy) {
   std::ofstream("kept.cfu", std::ios::binary) << "the good old file";
   u.keys("<PgDn>\nmru.cfu\n<Return>\n<PgDn>\nkept.cfu\n<Return>\n");
   EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  EXPECT_EQ(slurp("kept.cfu"), "the good old file");
+  EXPECT_TRUE(only_files({"kept.cfu"}));
+}
+
+// A full disk: the fetch says it could not write the local file (which
+// opened), and the older file under the asked name stays byte for byte.
+TEST_F(Fetch, FullDiskIsAWriteFailure) {
+  UnitOnMemory u(store_unit());
+  ConfigLink io = u.io();
+  std::ofstream("kept.cfu", std::ios::binary) << "the good old file";
+  u.keys("<PgDn>\nmru.cfu\n<Return>\n<PgDn>\nkept.cfu\n<Return>\n");
+  {
+    vorn::testing::FileSizeLimit full(64);  // below the unit's 124 bytes
+    EXPECT_EQ(config_fetch_file(io, kFetchAsked), kFetchFailed);
+  }
+  EXPECT_TRUE(u.screen_has(" - could not write kept.cfu"));
+  EXPECT_FALSE(u.screen_has("could not open"));
   EXPECT_EQ(slurp("kept.cfu"), "the good old file");
   EXPECT_TRUE(only_files({"kept.cfu"}));
 }

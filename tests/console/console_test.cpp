@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "console/font.h"
 #include "console/keycodes.h"
@@ -504,6 +510,113 @@ TEST_F(ConsoleTest, WaitingForAKeyKeepsPresenting) {
   EXPECT_EQ(key_wait(con), 'z');
   EXPECT_EQ(frontend.presents, 2);
   EXPECT_EQ(clock.monotonic_ms(), 30 * kEventPauseMs);
+}
+
+// Waiting for input ------------------------------------------------------------------
+
+// A front end with a descriptor to wait on, as a window system's connection
+// is: a pipe the test writes to stands for input from the window system.
+class WaitableFrontend final : public Frontend {
+ public:
+  WaitableFrontend() { EXPECT_EQ(::pipe(pipe_), 0); }
+  ~WaitableFrontend() override {
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+  }
+  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  void set_caption(const std::string&) override {}
+  bool poll_event(InputEvent&) override { return false; }
+  void present(const PixelView&) override { ++presents; }
+  bool headless() const override { return true; }
+  int wait_handle() const override { return pipe_[0]; }
+  int event_due_ms(int ms) override { return std::min(ms, due_ms); }
+  void input_ready() override { ++ready; }
+  void type() { EXPECT_EQ(::write(pipe_[1], "k", 1), 1); }
+
+  int due_ms = 1000000;  // events queued: 0; a key repeat: its time
+  int presents = 0;
+  int ready = 0;
+
+ private:
+  int pipe_[2] = {-1, -1};
+};
+
+// On the real clock, input on a given descriptor (the link's) or on the
+// window ends a long wait at once; only the window's is handed to the front
+// end to fetch. The bound is far from the wait and any wake-up delay.
+TEST(ConsoleWait, InputEndsALongWaitOnTheRealClock) {
+  constexpr int kWaitMs = 20000;
+  constexpr auto kFarBelowTheWait = std::chrono::milliseconds(kWaitMs / 4);
+  SystemClock clock;
+  WaitableFrontend frontend;
+  Console con;
+  con.frontend = &frontend;
+  con.clock = &clock;
+  console_reset(con);
+  console_refresh(con);  // nothing left to present
+  int link[2];
+  ASSERT_EQ(::pipe(link), 0);
+  auto wait_for = [&](const std::function<void()>& input) {
+    std::thread source([&input] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      input();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    console_wait_input(con, &link[0], 1, kWaitMs);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    source.join();
+    return spent;
+  };
+  EXPECT_LT(wait_for([&] { EXPECT_EQ(::write(link[1], "b", 1), 1); }), kFarBelowTheWait);
+  EXPECT_EQ(frontend.ready, 0);
+  char byte = 0;
+  ASSERT_EQ(::read(link[0], &byte, 1), 1);
+  EXPECT_LT(wait_for([&] { frontend.type(); }), kFarBelowTheWait);
+  EXPECT_EQ(frontend.ready, 1);
+  ::close(link[0]);
+  ::close(link[1]);
+}
+
+// On a virtual clock the wait advances to the first thing that falls due.
+TEST(ConsoleWait, EndsWhenSomethingFallsDue) {
+  constexpr int kWaitMs = 250;
+  struct Case {
+    const char* what;
+    bool dirty;
+    int frontend_due_ms;
+    int script_wait_left_ms;  // 0: no script wait
+    int advanced_ms;
+    int presents;
+  } cases[] = {
+      {"nothing due", false, 1000000, 0, kWaitMs, 0},
+      {"the changed frame's presentation", true, 1000000, 0, kRefreshIntervalMs, 1},
+      {"a key repeat", false, 30, 0, 30, 0},
+      {"queued events", true, 0, 0, 0, 0},
+      {"a script's wait", false, 1000000, 40, 40, 0},
+  };
+  for (const Case& c : cases) {
+    VirtualClock clock;
+    WaitableFrontend frontend;
+    Console con;
+    con.frontend = &frontend;
+    con.clock = &clock;
+    console_reset(con);
+    con.last_present_ms = 0;
+    con.dirty = c.dirty;
+    frontend.due_ms = c.frontend_due_ms;
+    con.script_waiting = c.script_wait_left_ms > 0;
+    con.script_wait_end_ms = c.script_wait_left_ms;
+    console_wait_input(con, nullptr, 0, kWaitMs);
+    EXPECT_EQ(clock.monotonic_ms(), c.advanced_ms) << c.what;
+    EXPECT_EQ(frontend.presents, c.presents) << c.what;
+  }
+}
+
+// A front end that cannot be waited on is polled: the wait is a short pause.
+TEST_F(ConsoleTest, WithoutAWaitHandleTheWaitIsAnEventPause) {
+  console_refresh(con);
+  console_wait_input(con, nullptr, 0, 250);
+  EXPECT_EQ(clock.monotonic_ms(), kEventPauseMs);
 }
 
 TEST(ConsoleSize, GridFollowsTheConsoleSize) {

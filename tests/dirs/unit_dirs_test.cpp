@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame/unit_dirs.h"
+#include "lib/hostile_files.h"
 #include "session/paths.h"
 #include "session/unit_files.h"
 #include "unit/unit_fixture.h"
@@ -19,6 +20,8 @@ namespace vorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr rlim_t kDiskRoom = 64 * 1024;  // bytes a file may grow to under the "full disk"
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -61,6 +64,12 @@ class DirsTest : public UnitFixture {
     UnitFixture::TearDown();
   }
   fs::path unit_dir(int n) { return unit_directory(app().settings.unit_dir, n); }
+  // No file of the folder is a partial copy left behind.
+  static bool no_partial_files(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".part") return false;
+    return true;
+  }
 
   fs::path root_, old_cwd_;
 };
@@ -162,6 +171,30 @@ TEST_F(DirsTest, BackupSkipsTheCopiesWhoseFetchFailed) {
   EXPECT_TRUE(fs::is_empty(catalogue / "usr"));
 }
 
+// A full disk during the backup: the catalogue's copy that could not be
+// written is the old one, byte for byte, the failure is said under its copy
+// command, and the count leaves it out.
+TEST_F(DirsTest, BackupCountsOnlyWholeCopies) {
+  connect(unit_file("current.unit"));
+  set_unit_files(app(), 123);
+  const fs::path dir = unit_dir(123);
+  const fs::path catalogue = dir / "b2024_0326";
+  const std::string old_cfg = "T173098\r\n" + std::string(1115, 'c') + "\r\n";  // 1,124 bytes
+  write_all(dir / "mru0123.cfg", std::string(kDiskRoom * 8, 'g'));
+  write_all(dir / "mru0123.par", "params\n");
+  write_all(catalogue / "mru0123.cfg", old_cfg);
+  keys("<Return>\n");
+  {
+    FileSizeLimit full(kDiskRoom);
+    EXPECT_EQ(backup_catalogue(app(), 123), 1);
+  }
+  EXPECT_TRUE(read_all(catalogue / "mru0123.cfg") == old_cfg);  // not half of 512 KB shown
+  EXPECT_EQ(read_all(catalogue / "mru0123.par"), "params\n");
+  EXPECT_TRUE(screen_has(" - could not write"));
+  EXPECT_TRUE(screen_has(" 5 files copied"));  // .par and the two local copies twice
+  EXPECT_TRUE(no_partial_files(catalogue));
+}
+
 TEST_F(DirsTest, ParRewriteTouchesOnlyInfoLines) {
   struct Case {
     const char* in;
@@ -197,6 +230,38 @@ TEST_F(DirsTest, CopyToolCopiesAndRewritesThePar) {
 
   keys("123\n<Return>\n<Esc>\n");  // a key pressed during the copy stops it
   EXPECT_EQ(copy_unit_files(app()), -1);
+}
+
+// A full disk during the copy tool: a file too big for it keeps the target's
+// old file and is not counted; a .par file too big is said as a write
+// failure, its old file kept, and nothing else is copied.
+TEST_F(DirsTest, CopyToolWithAFullDiskKeepsTheOldFiles) {
+  const fs::path source = root_ / "work" / "units" / "m0123";
+  const fs::path target = unit_dir(123);
+  write_all(source / "mru0123.par", "info ~-5\n");
+  write_all(source / "mru0123.dat", std::string(kDiskRoom * 8, 'd'));
+  write_all(source / "mru0123c.pdf", "report\n");
+  write_all(target / "mru0123.dat", "the good old dat\r\n");
+  keys("123\n<Return>\n<wait 10>\n");
+  {
+    FileSizeLimit full(kDiskRoom);
+    EXPECT_EQ(copy_unit_files(app()), 1);
+  }
+  EXPECT_TRUE(read_all(target / "mru0123.dat") == "the good old dat\r\n");
+  EXPECT_EQ(read_all(target / "mru0123c.pdf"), "report\n");
+  EXPECT_TRUE(screen_has(" - could not write"));
+  EXPECT_TRUE(screen_has(" 1 files copied"));
+  EXPECT_TRUE(no_partial_files(target));
+
+  write_all(source / "mru0123.par", std::string(kDiskRoom * 8, 'p') + "\n");
+  keys("123\n<Return>\n");
+  {
+    FileSizeLimit full(kDiskRoom);
+    EXPECT_EQ(copy_unit_files(app()), -1);
+  }
+  EXPECT_EQ(read_all(target / "mru0123.par"), "info ~05\r\n");
+  EXPECT_TRUE(screen_has(" - could not write '"));
+  EXPECT_TRUE(no_partial_files(target));
 }
 
 // -op: the copy tool alone, in hw_dir, and the end of the run.
@@ -238,6 +303,20 @@ TEST_F(DirsTest, VariantRewriteAndRecordLog) {
   write_all(report, longer);
   EXPECT_EQ(set_cfg_variant(app(), 0, report.string()), kCfgTooLong);
   EXPECT_EQ(read_all(report), longer);
+
+  // Lines are read in pieces of 199 characters, each counted: a longer line
+  // goes back together, and a line without end makes the report too long
+  // without being read further.
+  const std::string wide = "Note : " + std::string(450, 'w');
+  write_all(report, "T173098\n" + wide + "\nend\n");
+  EXPECT_EQ(set_cfg_variant(app(), 0, report.string()), kCfgDone);
+  EXPECT_EQ(read_all(report), "T173098\r\n" + wide + "\r\nend\r\n");
+  {
+    EndlessLine endless(root_ / "share" / "endless.cfg");
+    EXPECT_EQ(set_cfg_variant(app(), 0, endless.path().string()), kCfgTooLong);
+    EXPECT_LT(endless.taken(), EndlessLine::kBounded);
+  }
+  EXPECT_FALSE(fs::exists(root_ / "share" / "~tmpcfg.cfg"));
 
   EXPECT_EQ(record_log(app(), "TAVI MRU 123 updat ", 0), -1);  // no info folder
   fs::create_directories(root_ / "share" / "info");

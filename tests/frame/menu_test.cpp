@@ -92,6 +92,58 @@ TEST_F(MainMenu, SelectionFollowsTheDispatchedKey) {
   EXPECT_EQ(menu.selected, 9);
 }
 
+// A virtual clock that counts how often the program sleeps or waits.
+class CountingClock final : public Clock {
+ public:
+  int64_t monotonic_ms() const override { return time_.monotonic_ms(); }
+  int64_t calendar_seconds() const override { return time_.calendar_seconds(); }
+  void sleep_ms(int ms) override {
+    ++waits;
+    time_.sleep_ms(ms);
+  }
+  unsigned wait_input(const int*, int, int ms) override {
+    sleep_ms(ms);
+    return 0;
+  }
+  int waits = 0;
+
+ private:
+  VirtualClock time_;
+};
+
+// A window-less front end that can be waited on, as a window is.
+class WaitableFrontend final : public Frontend {
+ public:
+  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  void set_caption(const std::string&) override {}
+  bool poll_event(InputEvent&) override { return false; }
+  void present(const PixelView&) override {}
+  bool headless() const override { return true; }
+  int wait_handle() const override { return kNeverPolled; }
+
+ private:
+  static constexpr int kNeverPolled = 1000;  // the counting clock only advances
+};
+
+// The main menu with nothing to do sleeps until a key or the unit says
+// something, in waits that only their bound ends: a few a second, where
+// 1 ms and 2 ms pauses made hundreds. The keys after the idle time still work.
+TEST(MainMenuIdle, SleepsInLongWaits) {
+  constexpr int kIdleMs = 5000;
+  constexpr int kWaitsAtMost = kIdleMs / 50;  // at most 20 wake-ups a second
+  CountingClock clock;
+  WaitableFrontend frontend;
+  auto app = std::make_unique<App>();
+  app_reset(*app, clock, frontend);
+  console_open(app->con, 0);
+  KeyScript script = KeyScript::parse("<wait " + std::to_string(kIdleMs) + ">\n.\ny\n");
+  app->con.script = &script;
+  main_loop(*app);
+  EXPECT_GE(clock.monotonic_ms(), kIdleMs);
+  EXPECT_LT(clock.monotonic_ms(), kIdleMs + 100) << "the script's wait bounds the sleep";
+  EXPECT_LE(clock.waits, kWaitsAtMost);
+}
+
 TEST_F(MainMenu, DrawsItemsButtonsAndPrompt) {
   keys("<Down>\n");
   EXPECT_THROW(main_loop(app()), ProgramExit);

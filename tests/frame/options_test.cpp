@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "frame/settings.h"
+#include "lib/hostile_files.h"
 
 namespace vorn {
 namespace {
@@ -219,6 +220,30 @@ TEST_F(SettingsFiles, AccessCodesFromSiteFile) {
   write(dir_ / "tools/vorn/access.cfx", "# site codes\nservice 4711\nproduction 123456\n");
   AccessCodes codes = load_access_codes((dir_ / "tools/vorn/access.cfx").string());
   EXPECT_EQ(codes.service, 4711);
+  EXPECT_EQ(codes.production, 123456);
+}
+
+// Settings and access files are read to a bound: a line without end (as
+// /dev/zero named by -O would be) gives its first 255 characters and is read
+// no further; the rest of an over-long access line is never read as a code.
+TEST_F(SettingsFiles, EndlessOrOverlongLinesAreReadToTheirBound) {
+  {
+    vorn::testing::EndlessLine endless(dir_ / "endless.cfx");
+    Settings s;
+    const std::string option = "-O" + endless.path().string();
+    const std::vector<std::string> expected = {std::string(kSettingsLineCap, 'x'), option};
+    EXPECT_EQ(collect_option_words(s, {option}), expected);
+    EXPECT_LT(endless.taken(), vorn::testing::EndlessLine::kBounded);
+  }
+  {
+    vorn::testing::EndlessLine endless(dir_ / "tools/vorn/access.cfx");
+    EXPECT_EQ(load_access_codes(endless.path().string()).service, -1);
+    EXPECT_LT(endless.taken(), vorn::testing::EndlessLine::kBounded);
+  }
+  const std::string comment = "#" + std::string(kSettingsLineCap - 1, ' ') + "service 1\n";
+  write(dir_ / "tools/vorn/access.cfx", comment + "production 123456\r\n");
+  const AccessCodes codes = load_access_codes((dir_ / "tools/vorn/access.cfx").string());
+  EXPECT_EQ(codes.service, -1);
   EXPECT_EQ(codes.production, 123456);
 }
 

@@ -164,6 +164,24 @@ TEST(KeyRepeatTiming, FirstAfter500MsThenEvery30UntilRelease) {
   EXPECT_FALSE(repeat.due(9000, out));
 }
 
+// How long a wait may sleep before the held key's next repeat.
+TEST(KeyRepeatTiming, DueInBoundsAWait) {
+  KeyRepeat repeat;
+  EXPECT_EQ(repeat.due_in(0, 250), 250) << "no key held";
+  InputEvent up;
+  up.kind = Kind::KeyDown;
+  up.symbol = key::kUp;
+  repeat.press(7, up, 1000);
+  EXPECT_EQ(repeat.due_in(1000, 250), 250);
+  EXPECT_EQ(repeat.due_in(1400, 250), 100);
+  EXPECT_EQ(repeat.due_in(1600, 250), 0) << "overdue";
+  InputEvent out;
+  ASSERT_TRUE(repeat.due(1600, out));
+  EXPECT_EQ(repeat.due_in(1600, 250), 30);
+  repeat.release(7);
+  EXPECT_EQ(repeat.due_in(1700, 250), 250);
+}
+
 TEST(KeyRepeatTiming, TypedKeyRepeatsItsText) {
   KeyRepeat repeat;
   repeat.press(4, InputEvent{}, 0);  // the character follows as text
@@ -242,6 +260,16 @@ TEST_F(SdlWindow, ReopensDoubledAndShowsEveryPixelAsTwoByTwo) {
       EXPECT_EQ(shown(2 * x, 2 * y), want);
       EXPECT_EQ(shown(2 * x + 1, 2 * y + 1), want);
     }
+}
+
+// The dummy driver has no connection to wait on: the console polls it.
+TEST_F(SdlWindow, DummyDriverGivesNoWaitHandle) {
+  EXPECT_EQ(front.wait_handle(), -1) << "no window";
+  ASSERT_TRUE(open(640, 480, false));
+  EXPECT_EQ(front.wait_handle(), -1);
+  SDL_Event typed = key_down(SDLK_a, KMOD_NONE);
+  SDL_PushEvent(&typed);
+  EXPECT_EQ(front.event_due_ms(250), 0) << "an event is queued";
 }
 
 TEST_F(SdlWindow, CaptionIsShownAsUtf8) {

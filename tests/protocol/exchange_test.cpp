@@ -276,6 +276,79 @@ TEST_F(Exchange, AnswerWaitHandsOtherItemsToTheSink) {
   EXPECT_EQ(await_item(ctx, binary_answer('c'), 2, answer), kRxTimeout);
 }
 
+// The unit's own messages never answer a command frame: they go to the
+// sink, and the frame's answer behind them is taken. A status message does
+// answer a status item request (its own code).
+TEST_F(Exchange, UnaskedItemsAheadOfTheAnswerArePassed) {
+  std::vector<int> met;
+  ctx.on_unasked_item = [&met](int result, const RxFrame& item) {
+    met.push_back(result == kRxBinary ? item[0] : -result);
+  };
+  Bytes text(kTextAnswerLength, 0);
+  text[0] = kAnswerText;
+  const Bytes unasked = answer_frame('c', {9, 0, 0, 0, 0, 1}) +   // status message
+                        answer_frame('c', {9, 17, 0, 0, 0, 1}) +  // event message
+                        answer_frame('c', text) +                 // text message
+                        answer_frame('q', {42, 1, 2}) +           // binary telegram
+                        bytes_of("$GPGGA,1*4B\r\n");              // telegram line
+  unit_answers(unasked + answer_frame('a', {0, 0x20}));
+  CommandFrame f = command_frame({0x20, 0x84, 0, 0, 0});
+  EXPECT_EQ(exchange_frame(ctx, f, 1, answer), 0);
+  EXPECT_EQ(met, (std::vector<int>{'c', 'c', 'c', 'q', -kRxDollarLine}));
+
+  unit_answers(answer_frame('c', {9, 0, 0, 0, 0, 1}));
+  CommandFrame status = command_frame({kCmdStatusItem, 0});
+  EXPECT_EQ(exchange_frame(ctx, status, 1, answer), 2);
+}
+
+// Unasked messages that keep coming neither end a wait early nor keep it
+// going: the answer may begin until its time, and not after.
+TEST_F(Exchange, MessagesAtAnyRateLeaveTheAnswerItsTime) {
+  int messages = 0;
+  int64_t ack_due = 3500;  // the acknowledgement, within a wait of 4 s; -1 none
+  link.pause_hook = [&](int ms) {
+    const int64_t before = clock.monotonic_ms();
+    clock.sleep_ms(ms);
+    if (clock.monotonic_ms() / 10 != before / 10) {  // a status message every 10 ms
+      unit_says(answer_frame('c', {9, 0, 0, 0, 0, 1}));
+      ++messages;
+    }
+    if (ack_due >= 0 && clock.monotonic_ms() >= ack_due) {
+      unit_says(answer_frame('a', {0, kCmdFile}));
+      ack_due = -1;
+    }
+  };
+  CommandFrame f = command_frame({kCmdFile, kFileClose, 0});
+  EXPECT_EQ(exchange_frame(ctx, f, 4, answer), 0);
+  EXPECT_GT(messages, 300);
+  EXPECT_LT(clock.monotonic_ms(), 3600);
+
+  // Nothing but messages: the wait ends when its 4 s are over.
+  const int64_t start = clock.monotonic_ms();
+  EXPECT_EQ(exchange_frame(ctx, f, 4, answer), -1);
+  EXPECT_GE(clock.monotonic_ms() - start, 4000);
+  EXPECT_LT(clock.monotonic_ms() - start, 4100);
+  // A wait of 1 gives the answer the silence limit.
+  const int64_t short_start = clock.monotonic_ms();
+  EXPECT_EQ(exchange_frame(ctx, f, 1, answer), -1);
+  EXPECT_GE(clock.monotonic_ms() - short_start, kPollLimitDefault);
+  EXPECT_LT(clock.monotonic_ms() - short_start, kPollLimitDefault + 100);
+}
+
+// What the link holds before a request goes to the sink as whole items, and
+// the link is empty afterwards.
+TEST_F(Exchange, StaleInputIsPassedBeforeARequest) {
+  std::vector<int> met;
+  ctx.on_unasked_item = [&met](int result, const RxFrame& item) {
+    met.push_back(result == kRxBinary ? item[2] : -result);
+  };
+  const Bytes block = answer_frame('c', {kCmdFile, kFileReadBlock, 'x', 0});
+  unit_says(block + block + bytes_of("$PQDV,1*00\n") + Bytes{'c', 9});  // and a partial frame
+  pass_stale_input(ctx);
+  EXPECT_EQ(met, (std::vector<int>{kCmdFile, kCmdFile, -kRxDollarLine}));
+  EXPECT_EQ(pipe.tool().available(), 0);
+}
+
 TEST_F(Exchange, PollLimitComesBackOnEveryPath) {
   rx.poll_limit = 1234;
   const auto wait_briefly = [this](bool leave_early) {
@@ -411,6 +484,57 @@ TEST_F(Exchange, IdleListenerDropsAPartialItemAfterASecondOfSilence) {
   unit_says(Bytes(frame.begin() + 2, frame.end()));
   for (int i = 0; i < 10; ++i) rx_idle_poll(ctx);
   EXPECT_EQ(shown.size(), 1u);
+}
+
+// A link end that can be waited on, as a device is (with no descriptor here:
+// the test's idle wait hook stands in for the wait).
+class WaitableEnd final : public LinkChannel {
+ public:
+  explicit WaitableEnd(MemoryEnd& end) : end_(end) {}
+  int available() override { return end_.available(); }
+  int pending() override { return end_.pending(); }
+  int read_byte() override { return end_.read_byte(); }
+  int write_byte(int byte) override { return end_.write_byte(byte); }
+  int write(const uint8_t* data, int length) override { return end_.write(data, length); }
+  void purge() override { end_.purge(); }
+  void close() override {}
+  void set_gather_mode(int) override {}
+  int input_fds(int*, int) override { return 0; }
+
+ private:
+  MemoryEnd& end_;
+};
+
+// Where the link and the window can be waited on, the listener sleeps in
+// long waits that bytes and keys end; its silence is counted in time, so a
+// partial item is dropped after a second of it, not after a thousand waits.
+TEST_F(Exchange, IdleListenerWaitsForInputAndCountsSilenceInTime) {
+  WaitableEnd waitable(pipe.tool());
+  link_attach(link, waitable);
+  std::vector<int> waits;
+  link.idle_wait_hook = [&](const int*, int, int ms) {
+    waits.push_back(ms);
+    clock.sleep_ms(ms);  // nothing came
+  };
+  std::vector<std::string> shown;
+  ctx.on_unasked_frame = [&](const char* text, int) { shown.emplace_back(text); };
+  const Bytes frame = answer_frame('c', {9, 16 + 1});
+  const Bytes head(frame.begin(), frame.begin() + 2), tail(frame.begin() + 2, frame.end());
+  constexpr int kWaitsInASecond = kIdleResetMs / kIdleWaitMaxMs;
+
+  unit_says(head);
+  for (int i = 0; i < 2 + kWaitsInASecond; ++i) rx_idle_poll(ctx);
+  EXPECT_EQ(waits, std::vector<int>(kWaitsInASecond, kIdleWaitMaxMs));
+  unit_says(tail);
+  for (int i = 0; i < 10; ++i) rx_idle_poll(ctx);
+  EXPECT_EQ(shown, std::vector<std::string>{"MRU Event 1"}) << "a second of silence keeps it";
+
+  shown.clear();
+  unit_says(head);
+  for (int i = 0; i < 2 + kWaitsInASecond + 1; ++i) rx_idle_poll(ctx);
+  unit_says(tail + frame);
+  for (int i = 0; i < 20; ++i) rx_idle_poll(ctx);
+  EXPECT_EQ(shown, std::vector<std::string>{"MRU Event 1"}) << "only the whole frame after more";
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ TEST(FileStoreCodec, DatagramRoundTripsAndChecksItsLength) {
   EXPECT_FALSE(is_file_datagram(other.data(), static_cast<int>(other.size())));
   EXPECT_FALSE(is_file_datagram(wire.data(), kFileDatagramHeader - 1));
 
+  // The serial number field holds what the welcome gives: the low 16 bits.
+  EXPECT_EQ(file_datagram_serial(70000), 4464u);
+  EXPECT_EQ(file_datagram_serial(24517), 24517u);
+
   const Bytes too_big(kFileDatagramDataMax + 1, 0);
   ByteWriter bounded(buffer, sizeof buffer);
   write_file_datagram(bounded, {1, 1, too_big});

@@ -1,29 +1,12 @@
-// Replays the committed fuzz corpus of the receiver through the same function
-// the libFuzzer entry point calls (built here without libFuzzer), so every
-// normal test run, and the sanitizer build, checks those inputs.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+// Replays the committed fuzz corpus of the receiver (tests/lib/fuzz_replay.h).
 #include "fuzz/receiver_target.h"
+#include "lib/fuzz_replay.h"
 
 namespace vorn {
 namespace {
 
 TEST(FuzzCorpus, ReceiverInputsReplay) {
-  const std::filesystem::path dir = std::filesystem::path(VORN_SOURCE_DIR) / "fuzz/corpus/receiver";
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(fuzz::receiver_one_input(data.data(), data.size()), 0);
-    ++replayed;
-  }
-  EXPECT_GE(replayed, 10);
+  EXPECT_GE(testing::replay_corpus("receiver", fuzz::receiver_one_input), 10);
 }
 
 }  // namespace

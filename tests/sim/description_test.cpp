@@ -56,6 +56,21 @@ TEST(SimDescription, ValuesAndTheirForms) {
   EXPECT_EQ(d.faults.refuse_command, kRefuseAll);
 }
 
+// Every blank the word split knows separates words and makes a line blank,
+// whatever the blank (a line of a lone vertical tab once made the reader
+// look up the keyword of a line without words).
+TEST(SimDescription, AnyBlankSeparatesAndBlankLinesAreSkipped) {
+  UnitDescription d;
+  const char* text =
+      "\v\fidentity\vMRU5 x\f\r\n"
+      "\v\n"
+      "\f \t\r\n"
+      "sw_version\f5611\n";
+  ASSERT_FALSE(parse_description(text, ".", d));
+  EXPECT_EQ(d.identity, "MRU5 x");
+  EXPECT_EQ(d.sw_version, 5611);
+}
+
 struct BadLine {
   const char* line;
   const char* says;

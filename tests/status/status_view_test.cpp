@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "console/keycodes.h"
@@ -182,6 +184,28 @@ TEST_F(StatusViewTest, WholeViewEndsWithTheSystemFileCopy) {
   EXPECT_TRUE(std::filesystem::exists(dir / "mru24517.sys"));
   std::filesystem::current_path(old_cwd);
   std::filesystem::remove_all(dir);
+}
+
+// A system file copy that cannot be written (its temporary file cannot be
+// made beside it) says so and leaves the unit directory's file as it was.
+TEST_F(StatusViewTest, SystemFileCopyNeverHalfReplacesTheOldFile) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("vorn-status-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "mru24517.sys.part" / "taken");
+  std::ofstream(dir / "mru24517.sys", std::ios::binary) << "the good old system file";
+  const auto old_cwd = fs::current_path();
+  fs::current_path(dir);
+  connect(unit_file("current.unit"));
+  app().unit_files.system = (dir / "mru24517.sys").string();
+  full_screen();
+  keys("<Return>\nn\ny\n<Right>\n<Esc>\ny\n");
+  EXPECT_EQ(status_view(app(), app().config), 1);
+  EXPECT_TRUE(screen_has(" - could not write "));
+  EXPECT_FALSE(screen_has(" - OK"));
+  std::ifstream in(dir / "mru24517.sys", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the good old system file");
+  fs::current_path(old_cwd);
+  fs::remove_all(dir);
 }
 
 TEST_F(StatusViewTest, SystemFileOfferNeedsTheUnitPaths) {

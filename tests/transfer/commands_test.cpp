@@ -4,6 +4,7 @@
 // line that would break a sentence refused before anything is sent.
 #include "frame/main_menu.h"
 #include "frame/transfer_commands.h"
+#include "lib/hostile_files.h"
 #include "transfer_fixture.h"
 
 namespace vorn::transfer_test {
@@ -27,6 +28,9 @@ TEST_F(TransferCommands, ConfigurationMagicIsCheckedOnTheFirstLine) {
     EXPECT_EQ(is_cfu_file("magic.cfu"), c.expected) << c.text;
   }
   EXPECT_EQ(is_cfu_file("absent.cfu"), 0);
+  vorn::testing::EndlessLine endless("endless.cfu", 'T');
+  EXPECT_EQ(is_cfu_file(endless.path().string()), 0);
+  EXPECT_LT(endless.taken(), vorn::testing::EndlessLine::kBounded);  // the magic, not the line
 }
 
 TEST_F(TransferCommands, ConfigurationIsSentAndRestartOffered) {
@@ -139,6 +143,16 @@ TEST_P(LineTransfer, LineThatWouldBreakASentenceIsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(screen_has("cannot go in a sentence"));
     EXPECT_EQ(store().counters().opens, 0);
   }
+}
+
+// A line without end is refused as too long once its bound is read.
+TEST_P(LineTransfer, EndlessLineIsRefusedWithoutReadingIt) {
+  connect(GetParam(), sample("imu.unit"));
+  vorn::testing::EndlessLine endless("endless.par");
+  EXPECT_EQ(send_lines_of(app(), endless.path().string()), kTransferFailed);
+  EXPECT_LT(endless.taken(), vorn::testing::EndlessLine::kBounded);
+  EXPECT_TRUE(screen_has("line 1 cannot go in a sentence"));
+  EXPECT_EQ(store().counters().opens, 0);
 }
 
 TEST_P(LineTransfer, CommentIsCutAfterLeadingHashes) {

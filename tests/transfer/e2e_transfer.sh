@@ -17,6 +17,8 @@
 #   3. With the simulator losing the acknowledgement of the first block, F
 #      sends that block again; the unit keeps it twice, the tool reads the
 #      file back, finds the difference and reports the copy error, no smile.
+#   4. A unit whose serial number (70000) needs more than the welcome's 16
+#      bits takes a program over the datagram stream all the same.
 # Arguments: the directory holding vorn and vorn-sim, the source tree.
 set -u
 bin=$1
@@ -26,12 +28,13 @@ lib="$(dirname "$0")/../lib"
 . "$lib/sim_free_port.sh"
 . "$lib/checks.sh"
 
-# Starts the unit keeping its files in $1, with the further options given.
+# Starts the unit ($unit_file, the current unit unless set) keeping its files
+# in $1, with the further options given.
 start_unit() {
   keep=$1
   shift
   mkdir -p "$keep"
-  start_sim "$bin/vorn-sim" "$src/sim/units/current.unit" --restart-silence 1500 \
+  start_sim "$bin/vorn-sim" "${unit_file:-$src/sim/units/current.unit}" --restart-silence 1500 \
     --keep-files "$keep" "$@"
 }
 # Runs vorn with the key file $1, dumps into $2.
@@ -113,4 +116,24 @@ check_in screen3.txt " - file in MRU is not the file sent"
 grep -qF ':)' screen3.txt && { echo "a file kept wrong was smiled at"; fail=1; }
 cat mruxxx.par mruxxx.par | cmp -s - unit3/mruxxx.par || { echo "the unit did not keep the block twice"; fail=1; }
 
-finish screen1.txt screen2.txt screen3.txt
+sed -e 's/^serial .*/serial 70000/' -e "s|files/|$src/sim/units/files/|" \
+  "$src/sim/units/current.unit" > wide.unit
+unit_file=wide.unit start_unit unit4
+cat > keys4.txt <<'KEYS'
+<until Give command>
+P
+<Return>
+<until Wrong authorization level>
+<screen>
+x
+<until Restarting..>
+x
+<until Give command>
+Q
+KEYS
+run_vorn keys4.txt screen4.txt
+stop_sim
+same prog.bex unit4/run1.bex
+check_in screen4.txt "Wrong authorization level"  # the restart that follows an installed program
+
+finish screen1.txt screen2.txt screen3.txt screen4.txt

@@ -87,6 +87,7 @@ TEST_P(LinkTransfer, FileThatCannotBeReadBackIsAFailure) {
   EXPECT_EQ(send_file_to_unit(app(), "unread.bin", "unread.bin"), kTransferFailed);
   EXPECT_TRUE(screen_has("- could not read the file back from MRU"));
   EXPECT_TRUE(screen_has("- error in file copy"));
+  EXPECT_TRUE(screen_has("- file in MRU may be incomplete"));
   EXPECT_FALSE(screen_has(":)"));
   pause_ms(app().con, 10);  // the unit takes the close request
   EXPECT_EQ(unit().open_file(), "");

@@ -1,7 +1,8 @@
 // The program as a datagram stream over UDP loopback: two datagrams for 2000
 // bytes, the install, the slow save counted, a status message ahead of an
 // acknowledgement; a lost acknowledgement and a refusal take the failure
-// path (19, output on, nothing installed).
+// path (19, output on, nothing installed); a unit whose serial number needs
+// more than 16 bits takes the program too.
 #include "transfer_fixture.h"
 
 namespace vorn::transfer_test {
@@ -90,6 +91,31 @@ TEST_F(RemoteModuleStream, DebugModeIsSwitchedOffFirst) {
   EXPECT_TRUE(screen_has("Turn off debug mode"));
   EXPECT_TRUE(screen_has(" -> " + sentence_text("$PQDV,29,5,67").substr(0, 16)));
   EXPECT_EQ(installed(), data);
+}
+
+}  // namespace
+}  // namespace vorn::transfer_test
+
+namespace vorn::transfer_test {
+namespace {
+
+// A unit whose serial number needs more than 16 bits: its welcome gives the
+// number's low 16 bits, the datagrams carry them, and the unit takes them as
+// its own.
+class WideSerialStream : public TransferFixture {};
+
+TEST_F(WideSerialStream, UnitAboveSixteenBitsTakesTheProgram) {
+  sim::UnitDescription d = sample("current.unit");
+  d.serial = 70000;
+  connect(Over::kUdp, d);
+  ASSERT_EQ(app().link->udp.unit_serial_filter, 70000 - 65536);
+  ASSERT_EQ(app().info.serial, 70000);
+  const std::string data = make_file("prog.bex", 2000);
+  app().settings.program_file = "prog.bex";
+  keys("<Return>\n" + contact_test::kQuiet);
+  EXPECT_EQ(send_program_udp(app(), 1), kTransferDone);
+  EXPECT_EQ(installed(), data);
+  EXPECT_EQ(store().counters().bad_datagrams, 0);
 }
 
 }  // namespace
