@@ -17,6 +17,7 @@
 #include "link/link_state.h"
 #include "link/unit_link.h"
 #include "livedata/graph_history.h"
+#include "livedata/live_data.h"
 #include "platform/clock.h"
 #include "protocol/exchange.h"
 #include "protocol/receiver.h"
@@ -53,6 +54,7 @@ struct App : UnitSession {
 
   GraphColours graph;
   GraphHistory graph_history;  // storage taken by the graph view's first use
+  LiveData live;               // the variable catalogue and the log's state
   // The idle listener of the receiver, filled at reset.
   std::function<void(App&)> idle_poll;
   bool window_open = false;

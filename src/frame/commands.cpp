@@ -8,6 +8,7 @@
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/info_commands.h"
+#include "frame/livedata_commands.h"
 #include "frame/main_menu.h"
 #include "frame/status_commands.h"
 #include "frame/transfer_commands.h"
@@ -137,7 +138,7 @@ constexpr MainCommand kMainMenu[] = {
     {key::fkey(8), " F8 build system", 0, nullptr},
     {'O', " O  get config, status file from Unit", 0, cmd_fetch_config},
     {'R', " R  read config file and send to Unit ", 0, cmd_send_config},
-    {'L', " L  display & log Unit data", 0, nullptr},
+    {'L', " L  display & log Unit data", 0, cmd_live_data},
     {'G', " G  graphic view", 0, nullptr},
     {'M', " M  mode change", 0, cmd_restart},
     {'P', " P  copy program file to Unit ", 0, cmd_send_program},
@@ -178,6 +179,7 @@ constexpr MainCommand kMainMenu[] = {
     {key::ctrl('r'), nullptr, 0, cmd_send_config_tmp},
     {key::alt('f'), nullptr, 0, cmd_send_param_lines},
     {key::ctrl('p'), nullptr, 0, cmd_wash_params},
+    {key::alt('l'), nullptr, 0, cmd_live_data_udp},
 };
 
 }  // namespace

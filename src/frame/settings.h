@@ -52,11 +52,9 @@ struct Settings : SessionOptions {
   int window_x = -1, window_y = 21;
   int screen_style = 5;
   int white_graph = 0;
-  int log_format = 0;
   int access_level = 1;
   int backup_check = 0;
   int test_mode = 0;
-  int stim_input = 0;
   int copy_tool_mode = 0;
   int power_supply_port = -1;
   int power_supply_mode = 0;

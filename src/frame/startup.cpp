@@ -264,6 +264,7 @@ void reset_records(App& app) {
   app.rx = RxState{};
   app.graph = GraphColours{};
   app.graph_history.reset();
+  live_data_reset(app.live);
   app.contact = ContactState{};
   app.unit_files = UnitFiles{};
   app.transfer = TransferState{};
@@ -306,6 +307,8 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
       ProtocolBindings{&app.con, app.settings.verbose, app.command_pause, app.info.unit_status_word,
                        app.info.unit_mode});
   app.idle_poll = [](App& a) { rx_idle_poll(*a.proto); };
+  app.live.require_contact = [&app] { return require_contact(app, kRefuseWithoutContact); };
+  app.live.require_access = [&app](int right) { return require_access(app, right); };
   panel_attach(app);
 }
 

@@ -414,6 +414,10 @@ void SdlFrontend::present(const PixelView& view) {
   for (int y = 0; y < rows; ++y) {
     const uint32_t* source = view.pixels + size_t(y / scale_) * size_t(view.width);
     uint32_t* target = frame_.data() + size_t(y) * size_t(frame_width_);
+    if (scale_ == 1) {  // the usual case: a row is copied whole
+      std::copy_n(source, cols, target);
+      continue;
+    }
     for (int x = 0; x < cols; ++x) target[x] = source[x / scale_];
   }
   show_frame();

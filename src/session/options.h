@@ -1,7 +1,8 @@
 // The options that the layers below the program frame read: the link (port,
 // rate, parity, the unit's UDP address and port), verbosity, the angle unit,
 // production mode, the unit, program and configuration paths, the panel
-// label; and the serial rate and parity tables the link options index. The frame's Settings
+// label, the log file format and the STIM input switch of the live-data
+// views; and the serial rate and parity tables the link options index. The frame's Settings
 // record derives from it and fills it from the option words.
 #pragma once
 
@@ -40,6 +41,8 @@ struct SessionOptions {
   int angle_unit = 1;  // 0 rad, 1 deg, 2 degrees-minutes-seconds, 3 mils
   int production_mode = 0;
   int verbose = 0;
+  int log_format = 0;  // 3 (-zc): log names get ".csd" by default; else ".tsa"
+  int stim_input = 0;  // -os: a 0x90 byte starts the STIM sensor frame
 };
 
 }  // namespace vorn
