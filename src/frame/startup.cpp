@@ -269,6 +269,7 @@ void reset_records(App& app) {
   app.unit_files = UnitFiles{};
   app.transfer = TransferState{};
   app.panel_update = nullptr;
+  app.hooks = SessionHooks{};
   app.idle_poll = nullptr;
   app.window_open = false;
   app.ended = false;
@@ -309,6 +310,9 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.idle_poll = [](App& a) { rx_idle_poll(*a.proto); };
   app.live.require_contact = [&app] { return require_contact(app, kRefuseWithoutContact); };
   app.live.require_access = [&app](int right) { return require_access(app, right); };
+  app.hooks.contact = [&app](int mode) { return contact_unit(app, mode); };
+  app.hooks.restart_unit = [&app](int mode) { restart_unit(app, mode); };
+  app.hooks.require_access = [&app](int right) { return require_access(app, right); };
   panel_attach(app);
 }
 

@@ -82,6 +82,16 @@ struct UnitInfo {
   int certificate_state = 0;    // production: 1 certificate newer than the record, -1 older
   int last_directory_unit = 0;  // serial the unit directory was last prepared for
   int cpu_board_word = 0;       // 8 or 9 for the status decoding of the text view
+
+  // Production test results: 1 OK, 2 not tested, 0 not OK.
+  int init_result = 2;         // system configuration written by the board initialisation
+  int sensor_init_result = 2;  // sensor configuration written by the board initialisation
+  int comm_result = 2;         // communication test
+  int six_result = 2;          // sensor interface board test
+  int board_test_result = 2;   // controller board test
+  int hilo_result = 2;         // voltage limit test
+  double hilo_low = 0.0;       // lowest and highest supply voltage the unit ran on
+  double hilo_high = 0.0;
 };
 
 // Sets sw_version, the bytes type_code..spare_byte_12, serial, build_date,

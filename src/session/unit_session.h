@@ -23,6 +23,7 @@
 #include "session/contact_state.h"
 #include "session/options.h"
 #include "session/panel_state.h"
+#include "session/session_hooks.h"
 #include "session/transfer_state.h"
 #include "session/unit_files.h"
 #include "session/unit_record.h"
@@ -57,6 +58,7 @@ struct UnitSession {
   std::unique_ptr<ProtocolContext> proto;
   // The information panel's redraw with a panel code, bound by the panel.
   std::function<void(UnitSession&, int)> panel_update;
+  SessionHooks hooks;  // contact, restart and access checks, bound by the frame
 };
 
 }  // namespace vorn

@@ -1,0 +1,32 @@
+// What the domain folders may ask of the program frame without knowing it:
+// making contact with the unit, restarting it and checking an access right.
+// The frame binds every hook when it sets up the session; a hook left empty
+// (a bare session in a test) answers as a refusal.
+#pragma once
+
+#include <functional>
+
+namespace vorn {
+
+struct SessionHooks {
+  // Makes contact with the unit in one of the contact modes; answers 0 when
+  // contact was made, -1 without contact, 1 when the operator gave up.
+  std::function<int(int mode)> contact;
+  // Restarts the unit (48 normal, 57 free run, 66 calibration) and waits
+  // until it answers again.
+  std::function<void(int mode)> restart_unit;
+  // 1 when the operator holds the right (after the refusal message when not).
+  std::function<int(int right)> require_access;
+};
+
+inline int session_contact(const SessionHooks& hooks, int mode) {
+  return hooks.contact ? hooks.contact(mode) : -1;
+}
+inline void session_restart_unit(const SessionHooks& hooks, int mode) {
+  if (hooks.restart_unit) hooks.restart_unit(mode);
+}
+inline int session_require_access(const SessionHooks& hooks, int right) {
+  return hooks.require_access ? hooks.require_access(right) : 0;
+}
+
+}  // namespace vorn
