@@ -5,6 +5,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/checkout.h"
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/info_commands.h"
@@ -160,6 +161,7 @@ constexpr MainCommand kMainMenu[] = {
     {key::fkey(1), nullptr, 0, cmd_help},
     {key::fkey(2), nullptr, 0, cmd_stripped_config},
     {key::fkey(4), nullptr, kRightBasic, cmd_unit_address},
+    {key::fkey(5), nullptr, kRightService, cmd_checkout},
     {key::ctrl('u'), nullptr, 0, cmd_receiver_counters},
     {key::alt('r'), nullptr, 0, cmd_output_on},
     {key::alt('s'), nullptr, 0, cmd_output_off},
