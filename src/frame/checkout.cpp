@@ -93,8 +93,8 @@ void count_ok(Checkout& run, Console& con, const char* ok) {
   console_print(con, "%s", ok);
 }
 
-// Step 1: 'y' or 'c' go on, 'd' goes on with the second set of default
-// files; any other key ends the checkout.
+// The first question: 'y' or 'c' go on, 'd' goes on with the second set of
+// default files; any other key ends the checkout.
 bool confirm(App& app, Checkout& run) {
   Console& con = app.con;
   console_print(con, "\nCheckout Unit ?  :        (y)es,  (c)ompass.  (d)p \rCheckout Unit ?  :");
@@ -112,7 +112,7 @@ bool confirm(App& app, Checkout& run) {
   return true;
 }
 
-// Steps 4 and 5: the unit's own configuration when it is known here (its
+// The configuration to load: the unit's own when it is known here (its
 // system file filed before) and not in DP mode, else the type's default.
 // False when the operator left the prompt.
 bool choose_config(App& app, Checkout& run) {
@@ -136,8 +136,9 @@ void load_config(App& app, Checkout& run) {
   if (send_file_to_unit(app, run.chosen_file, kUnitConfigName) == 0) count_ok(run, app.con, " OK ");
 }
 
-// Step 7: a KVS unit's variant, ordered, written into its hardware report,
-// and the ZE6 warning for the variants that do not support the box.
+// A KVS unit's variant, ordered, written into its hardware report (only the
+// unit's own), and the ZE6 warning for the variants that do not support the
+// box.
 void kvs_variant(App& app, Checkout& run) {
   Console& con = app.con;
   const int variant = prompt_choice(con, "\nKVS variant        : ", kKvsVariantChoices, 0,
@@ -148,7 +149,8 @@ void kvs_variant(App& app, Checkout& run) {
     run.passed = 0;
     console_print(con, "\nCould not set Variant");
   }
-  const int e = set_cfg_variant(app, variant, app.unit_files.hw_report);
+  const std::string& report = app.unit_files.hw_report;
+  const int e = filing_path(app, report) ? set_cfg_variant(app, variant, report) : kCfgOpenFailed;
   if (e != 0) {
     run.passed = 0;
     console_print(con, "\nCould not modify cfg file, error %d", e);
@@ -165,7 +167,7 @@ void restart_at_default(App& app) {
   restart_unit(app, cat::kRestartNormal);
 }
 
-// Step 9: the configuration becomes the current one; a unit whose
+// The chosen configuration becomes the current one; a unit whose
 // configuration moves it off its default address is sent back there first.
 // Answers the read's result.
 int restart_on_default_address(App& app, Checkout& run) {
@@ -191,7 +193,7 @@ int restart_on_default_address(App& app, Checkout& run) {
   return read;
 }
 
-// Step 11: the chosen configuration into the unit directory, unless it is
+// The chosen configuration into the unit directory, unless it is
 // the unit's own configuration file there.
 void file_config(App& app, Checkout& run) {
   console_print(app.con, "\nWrite cfu file to unit catalog : ");
@@ -200,7 +202,7 @@ void file_config(App& app, Checkout& run) {
   if (own_file || file_copy(app, run.chosen_file, own)) count_ok(run, app.con, " OK");
 }
 
-// Step 12: the unit writes its system file, which is fetched and filed.
+// The unit writes its system file, which is fetched and filed.
 void file_system_file(App& app, Checkout& run) {
   console_print(app.con, "\nWrite sys file to unit catalog : ");
   wait_after_restart(app);
@@ -223,7 +225,7 @@ bool write_product_record(const App& app, bool update) {
   return out.commit();
 }
 
-// Step 13: the product record, its copy to the product-record folder and
+// The product record, its copy to the product-record folder and
 // the log line.
 void product_record(App& app, Checkout& run) {
   Console& con = app.con;
@@ -269,7 +271,7 @@ void verdict(App& app, const Checkout& run) {
   hit_a_key(con, 0);
 }
 
-// Steps 7 to 13; the verdict follows whatever they left.
+// From the variant to the log line; the verdict follows whatever they left.
 void load_and_file(App& app, Checkout& run) {
   if (run.passed == kPassedBeforeRestart && unit_type_row(app.info).family == kKvsFamily)
     kvs_variant(app, run);

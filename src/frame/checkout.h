@@ -8,8 +8,9 @@
 //
 // Kept true: nothing goes through a command interpreter (copies are file
 // system copies through a file beside the target, renamed into place); a file
-// is filed only under the paths of the unit in contact (UnitFiles of the
-// serial number it reported), each lying directly in that unit's directory,
+// is filed or rewritten only under the paths of the unit in contact
+// (UnitFiles of the serial number it reported), each lying directly in that
+// unit's directory,
 // so no text from the unit or its configuration makes a path elsewhere; one
 // computed path of the product record in its folder serves both the check
 // whether it is there and the copy.

@@ -316,6 +316,45 @@ TEST_P(CheckoutPaths, NothingIsFiledUnderPathsThatAreNotTheUnits) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, CheckoutPaths, ::testing::Values("stale", "outside"));
 
+struct RecordCase {
+  const char* blocked;  // "folder", "record" or "log"
+  const char* shown;
+  const char* logged;  // the log line's end; null: no line
+  bool ok;
+};
+
+class CheckoutRecord : public Checkout, public ::testing::WithParamInterface<RecordCase> {};
+
+// What cannot be written at the end: a missing product-record folder and a
+// product record that cannot be made are logged and leave the verdict OK; a
+// log that cannot be written makes it ERRORS.
+TEST_P(CheckoutRecord, OutcomesOfTheLastStep) {
+  const RecordCase& c = GetParam();
+  const std::string blocked = c.blocked;
+  if (blocked == "folder") fs::remove_all(share() / "info" / "tavi");
+  if (blocked == "record") fs::create_directories(own(".tvi"));
+  if (blocked == "log") fs::create_directories(log_path());
+  start(sample("current.unit"));
+  ASSERT_EQ(checkout("y\n<Return>\n"), 1);
+  EXPECT_TRUE(screen_has(c.shown));
+  EXPECT_EQ(screen_has("Create Tavi info file          :  OK"), blocked == "log");
+  EXPECT_EQ(screen_has(" - Checkout OK :} - "), c.ok);
+  EXPECT_EQ(screen_has("   ERRORS  :( "), !c.ok);
+  if (c.logged == nullptr) return;
+  const std::string log = log_text();
+  const std::string line = std::string(" : TAVI MRU 24517  new  , ") + c.logged;
+  ASSERT_GE(log.size(), line.size());
+  EXPECT_EQ(log.substr(log.size() - line.size()), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CheckoutRecord,
+    ::testing::Values(RecordCase{"folder", "Create Tavi info file          :  ",
+                                 "error : could not copy local tvi file\r\n", true},
+                      RecordCase{"record", " could not open ",
+                                 "error : could not create local tvi file\r\n", true},
+                      RecordCase{"log", "..LOGGING errors...", nullptr, false}));
+
 TEST(DefaultAddress, ReadsAsFourNumbers) {
   struct Case {
     const char* text;
