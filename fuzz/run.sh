@@ -17,6 +17,7 @@
 #   contact             the welcome datagram and the identity answer
 #   frame_text          the F2 view, the .par rewrite, the variant line
 #   transfer            the line transfer's answers, the dotted address check
+#   checkout            the checkout's default-address check of a configuration
 #   sim_description     the simulator's unit description
 set -eu
 minutes=${1:-5}
