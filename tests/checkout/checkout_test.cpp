@@ -190,11 +190,16 @@ TEST_F(Checkout, DpModeProposesTypePlus32) {
   EXPECT_TRUE(screen_has("MRU config file..  : " + (config_dir() / "def14-v-dp.cfu").string()));
 }
 
-TEST_F(Checkout, OtherKeyAtTheQuestionEndsAtOnce) {
+// Any key but y, c and d ends the checkout at once; c goes on as y does.
+TEST_F(Checkout, FirstQuestionKeys) {
   start(sample("current.unit"));
   keys("n\n");
   EXPECT_EQ(unit_checkout(app()), 0);
   EXPECT_FALSE(screen_has("Set Clock"));
+  keys("c\n<Esc>\n");
+  EXPECT_EQ(unit_checkout(app()), 0);
+  EXPECT_TRUE(screen_has("Checkout Unit ?  : - COMPASS mode"));
+  EXPECT_TRUE(screen_has("Set Clock........  OK"));
 }
 
 // A unit whose clock cannot be set: the count no longer reaches the restart,
@@ -374,9 +379,12 @@ TEST(DefaultAddress, ReadsAsFourNumbers) {
   for (const Case& c : cases) EXPECT_EQ(default_unit_address(c.text), c.is_default) << c.text;
 }
 
-// F5 needs the service right.
+// F5 needs the service right; a completed checkout has the whole panel
+// redrawn, one declined at once leaves it as it was.
 TEST_F(Checkout, F5NeedsTheServiceRight) {
+  start(sample("current.unit"));
   MenuState menu;
+  menu.panel_code = kPanelMessageLine;
   app().settings.access_level = 1;
   keys("x\n");
   menu_dispatch(app(), menu, key::fkey(5));
@@ -386,6 +394,12 @@ TEST_F(Checkout, F5NeedsTheServiceRight) {
   keys("n\n");
   menu_dispatch(app(), menu, key::fkey(5));
   EXPECT_TRUE(screen_has("Checkout Unit ?  :"));
+  EXPECT_EQ(menu.panel_code, kPanelMessageLine);
+
+  keys("y\n<Return>\n<until - hit a key>\nx\n");
+  menu_dispatch(app(), menu, key::fkey(5));
+  EXPECT_TRUE(screen_has(" - Checkout OK :} - "));
+  EXPECT_EQ(menu.panel_code, kPanelEverything);
 }
 
 }  // namespace
