@@ -214,6 +214,14 @@ void file_system_file(App& app, Checkout& run) {
     count_ok(run, app.con, " OK");
 }
 
+// The product record's path in the product-record folder: the unit's
+// product-record file name in record_dir. The one path serves both the
+// check whether the record is there and the copy.
+std::string record_copy_path(const App& app) {
+  const fs::path name = fs::path(app.unit_files.product_record).filename();
+  return (fs::path(site_path(app.settings.record_dir)) / name).string();
+}
+
 // The product-record file in the unit directory; false when it could not be made.
 bool write_product_record(const App& app, bool update) {
   const std::string& path = app.unit_files.product_record;
@@ -303,11 +311,6 @@ bool default_unit_address(const std::string& text) {
     p = end;
   }
   return true;
-}
-
-std::string record_copy_path(const App& app) {
-  const fs::path name = fs::path(app.unit_files.product_record).filename();
-  return (fs::path(site_path(app.settings.record_dir)) / name).string();
 }
 
 int unit_checkout(App& app) {

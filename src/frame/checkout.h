@@ -39,8 +39,5 @@ void cmd_checkout(App& app, MenuState& menu);
 // Whether a configuration's unit address reads as the unit's default address
 // 192.168.1.20 (four numbers parted by dots; anything after them is ignored).
 bool default_unit_address(const std::string& text);
-// The product record's path in the product-record folder: the unit's
-// product-record file name in record_dir.
-std::string record_copy_path(const App& app);
 
 }  // namespace vorn

@@ -1,6 +1,4 @@
 // Stand-in for the clock setting until the test menu's own lands.
-#include <cstdio>
-
 #include "console/prompts.h"
 #include "protocol/catalogue.h"
 #include "service/test_menu.h"
