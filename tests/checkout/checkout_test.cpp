@@ -219,6 +219,32 @@ TEST_F(Checkout, ClockThatCannotBeSetEndsInErrorsWithoutLog) {
   EXPECT_FALSE(fs::exists(own(".tvi")));
 }
 
+// A chosen file that is no configuration is not loaded: the count falls
+// short, nothing is restarted or filed, and no log line is written.
+TEST_F(Checkout, FileThatIsNoConfigurationIsNotLoaded) {
+  start(sample("current.unit"));
+  write_all(config_dir() / "def15-v.cfu", "T05100 not quite\r\n");
+  ASSERT_EQ(checkout("y\n<Return>\n"), 1);
+  EXPECT_TRUE(screen_has("Load config......  file " + (config_dir() / "def15-v.cfu").string() +
+                         " is bad or gone"));
+  EXPECT_EQ(unit().file_store().files().count("mru.cfu"), 0u);
+  EXPECT_EQ(unit().counters().restarts, 0);
+  EXPECT_TRUE(screen_has("   ERRORS  :( "));
+  EXPECT_FALSE(fs::exists(log_path()));
+}
+
+// A unit that does not come back after its restart: no filing, no log line.
+TEST_F(Checkout, UnitLostAfterTheRestart) {
+  sim::UnitDescription d = sample("current.unit");
+  d.restart_silence_ms = 600000;
+  start(std::move(d));
+  ASSERT_EQ(checkout("y\n<Return>\n"), 1);
+  EXPECT_TRUE(screen_has("..could not get info from Unit..."));
+  EXPECT_TRUE(screen_has("   ERRORS  :( "));
+  EXPECT_FALSE(fs::exists(own(".cfu")));
+  EXPECT_FALSE(fs::exists(log_path()));
+}
+
 struct AddressCase {
   const char* address;
   int sw_version;
