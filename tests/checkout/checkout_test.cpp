@@ -277,9 +277,9 @@ TEST_P(CheckoutRestart, DependsOnTheConfiguredAddress) {
 INSTANTIATE_TEST_SUITE_P(Addresses, CheckoutRestart,
                          ::testing::Values(AddressCase{"192.168.1.20", 5611, false, false, 1},
                                            AddressCase{"192.168.1.20", 5100, false, false, 1},
-                                           AddressCase{"10.0.0.5", 5611, true, false, 1},
-                                           AddressCase{"10.0.0.5", 5200, true, false, 1},
-                                           AddressCase{"10.0.0.5", 5199, false, true, 0}));
+                                           AddressCase{"127.0.0.5", 5611, true, false, 1},
+                                           AddressCase{"127.0.0.5", 5200, true, false, 1},
+                                           AddressCase{"127.0.0.5", 5199, false, true, 0}));
 
 struct VariantCase {
   const char* keys;  // at the variant choice (default 1)
