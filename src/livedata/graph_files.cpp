@@ -36,7 +36,7 @@ bool scale_ok(const SavedScale& s) {
   if (s.graphs < 0 || s.graphs > kGraphMax) return false;
   if (s.timeline < 0 || s.timeline > kTimelineMax) return false;
   for (int i = 0; i < kGraphMax; ++i) {
-    if (s.vars[i] < 0 || s.vars[i] >= kHistoryVariables) return false;
+    if (s.vars[i] < -1 || s.vars[i] >= kHistoryVariables) return false;  // -1: no graph
     if (!gain_ok(s.gains[i]) || !std::isfinite(s.offsets[i])) return false;
   }
   return true;

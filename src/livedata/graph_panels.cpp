@@ -65,10 +65,14 @@ uint32_t blend(uint32_t a, uint32_t b, int weight_a, int total) {
   return out;
 }
 
-std::string trimmed(const char* text, int width) {
-  std::string s(text, strnlen(text, static_cast<size_t>(width)));
+// A display name as a title: its runs of blanks folded to one, so the unit
+// tag stays within the width, then cut to it.
+std::string title_text(const char* name, int width) {
+  std::string s;
+  for (const char* c = name; *c; ++c)
+    if (*c != ' ' || (!s.empty() && s.back() != ' ')) s += *c;
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return s.substr(0, static_cast<size_t>(width));
 }
 
 int var_number(const GraphView& v, int var) { return v.desc.vars[var].number; }
@@ -121,11 +125,17 @@ void draw_value_labels(GraphView& v, const Panel& p, std::string& factor) {
   factor = f;
 }
 
+// The time labels under the panel, and its unit at their right end (labels
+// that would meet it are left out).
 void draw_time_labels(GraphView& v, const Panel& p) {
   Console& con = con_of(v);
   const PanelBox& b = p.box;
   const AxisSteps a = axis_steps(0, p.span, b.width);
   if (!a.ok) return;
+  char unit[32];
+  std::snprintf(unit, sizeof unit, "*%g sec", a.unit);
+  const int unit_x = b.right() - kCellWidth * static_cast<int>(std::strlen(unit));
+  text_px(con, unit_x, b.bottom + kLabelGap, unit, con.fg, con.bg);
   for (int k = 0; k < kMaxLabels; ++k) {
     const double t = k * a.step;
     if (t > p.span + a.step * 1e-9) break;
@@ -133,15 +143,13 @@ void draw_time_labels(GraphView& v, const Panel& p) {
     std::snprintf(text, sizeof text, "%d", static_cast<int>(std::lround(t / a.unit)));
     const int len = static_cast<int>(std::strlen(text));
     const int x = time_to_x(b, t, 0, p.span) - len * kCellWidth / 2;
+    if (x + len * kCellWidth + kCellWidth > unit_x) break;
     text_px(con, x, b.bottom + kLabelGap, text, con.fg, con.bg);
   }
-  char f[32];
-  std::snprintf(f, sizeof f, "*%g sec", a.unit);
-  text_px(con, b.x, b.top() - kTitleAbove, f, con.fg, con.bg);
 }
 
 // The title right-aligned at the panel's right edge, the overlays' names
-// to its left in their colours, the value unit left of them.
+// to its left in their colours.
 void draw_title(GraphView& v, int i, const std::string& factor) {
   Console& con = con_of(v);
   const Panel& p = v.panel[i];
@@ -153,12 +161,14 @@ void draw_title(GraphView& v, int i, const std::string& factor) {
     text_px(con, std::max(right, p.box.x), y, text, colour, con.bg);
     right -= kCellWidth;
   };
-  put(trimmed(v.live.catalogue.display_name(var_number(v, p.var)), kTitleChars), kTitleColour);
+  put(title_text(v.live.catalogue.display_name(var_number(v, p.var)), kTitleChars), kTitleColour);
   for (int k = 0; i == 0 && k < 2; ++k)
     if (v.overlay[k] > 0)
-      put(trimmed(v.live.catalogue.display_name(var_number(v, v.overlay[k])), kOverlayChars),
+      put(title_text(v.live.catalogue.display_name(var_number(v, v.overlay[k])), kOverlayChars),
           kOverlayColours[k]);
-  put(factor, con.fg);
+  // The value axis's unit power at the left end of the title row.
+  if (right >= p.box.x + kCellWidth * static_cast<int>(factor.size()))
+    text_px(con, p.box.x, y, factor, con.fg, con.bg);
 }
 
 // Column-wise plotting: the points of one pixel column become one vertical

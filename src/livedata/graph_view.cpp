@@ -144,10 +144,17 @@ void show_cycle(GraphView& v) {
   status_at(v, kCycleColumn, kStatusRow, text);
 }
 
-void show_label(GraphView& v) {
-  const int column = v.poll != 0 ? kLabelColumn + 2 : kLabelColumn;  // after the polled text
-  status_at(v, column, kStatusRow, (v.label + "                  ").substr(0, 18).c_str());
+// A text at the label's place, blanked to the overrun warning's column,
+// which stays shown once it came.
+void label_text(GraphView& v, const std::string& text) {
+  std::string shown = text;
+  if (static_cast<int>(shown.size()) < kOverrunColumn - kLabelColumn)
+    shown.resize(static_cast<size_t>(kOverrunColumn - kLabelColumn), ' ');
+  status_at(v, kLabelColumn, kStatusRow, shown.c_str());
+  if (v.overrun_shown) status_at(v, kOverrunColumn, kStatusRow, "-overrun");
 }
+
+void show_label(GraphView& v) { label_text(v, v.label); }
 
 void draw_header(GraphView& v) {
   if (v.desc.interval == 0) {
@@ -268,7 +275,7 @@ void show_auto_note(GraphView& v) {
   std::string note = "- auto ";
   if (v.auto_offset_once || v.auto_offset_always) note += " offs ";
   if (v.auto_gain_once || v.auto_gain_always) note += " gain ";
-  status_at(v, kLabelColumn, kStatusRow, (note + "                  ").substr(0, 18).c_str());
+  label_text(v, note);
   v.auto_note_until = now_ms(v) + kNoteMs;
 }
 
@@ -346,7 +353,7 @@ void activate(GraphView& v) {
     case kFullfillButton:
       press(v, kFullfillButton);
       v.fullfill = true;
-      status_at(v, kLabelColumn, kStatusRow, "- wait for end of graph..");
+      label_text(v, "- wait for end of graph..");
       break;
     case kQuitButton:
       press(v, kQuitButton);
@@ -586,7 +593,7 @@ void show_counter(GraphView& v, int result) {
   std::snprintf(text, sizeof text, "%6ld", v.counter);
   status_at(v, kCounterColumn, kStatusRow, text);
   if (result == tg::kReduced && !v.reduced_shown) {
-    status_at(v, kCycleColumn, kStatusRow, " Reduced accuracy   ");
+    status_at(v, kNoticeColumn, kStatusRow, " Reduced accuracy   ");
     v.reduced_shown = true;
   } else if (result != tg::kReduced && v.reduced_shown) {
     show_cycle(v);

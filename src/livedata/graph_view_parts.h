@@ -26,8 +26,11 @@ constexpr int kStatusRow = 8;
 constexpr int kChannelColumn = 10;
 constexpr int kRingMarkColumn = 25;
 constexpr int kCounterColumn = 26;
-constexpr int kCycleColumn = 32;  // the cycle text, or " Reduced accuracy" over it
-constexpr int kLabelColumn = 52;  // the format label, or the auto and Fullfill notes
+constexpr int kNoticeColumn = 32;  // " Reduced accuracy", in place of the cycle text
+constexpr int kCycleColumn = 33;
+// The format label, or the auto and Fullfill notes: two columns right of
+// 52, so that the cycle text (20 characters) keeps a blank after the counter.
+constexpr int kLabelColumn = 54;
 constexpr int kOverrunColumn = 70;
 constexpr int kPromptRow = 7;  // console row of the prompts and the log's messages
 constexpr int kEditorRow = 9;

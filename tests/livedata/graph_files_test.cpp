@@ -97,10 +97,12 @@ TEST_F(GainFile, BadLinesAreDroppedAndCounted) {
   bad_gain.gains[2] = 22;
   SavedScale bad_var = scale();
   bad_var.vars[0] = 32;
+  SavedScale no_graph = scale();  // -1: a place without a graph, taken
+  no_graph.vars[5] = -1;
   SavedScale bad_timeline = scale();
   bad_timeline.timeline = 18;
   std::string long_line(250, 'x');
-  write(gain_line_format("good", 9, 15, scale()) + "\r\n" +
+  write(gain_line_format("good", 9, 15, no_graph) + "\r\n" +
         gain_line_format("gain", 9, 15, bad_gain) + "\n" + gain_line_format("var", 9, 15, bad_var) +
         "\n" + gain_line_format("time", 9, 15, bad_timeline) + "\n" + "short line\n\n" + long_line +
         "\n" + gain_line_format("tail", 9, 15, scale()) + "\n");
@@ -110,7 +112,7 @@ TEST_F(GainFile, BadLinesAreDroppedAndCounted) {
   EXPECT_EQ(gain_file_find(g, config_dir, "tail", 9, 15), kGainFileFound);
   // Only the good lines are written back.
   ASSERT_TRUE(gain_file_save(g, config_dir, "tail", 9, 15));
-  EXPECT_EQ(read(), gain_line_format("good", 9, 15, scale()) + "\r\n" +
+  EXPECT_EQ(read(), gain_line_format("good", 9, 15, no_graph) + "\r\n" +
                         gain_line_format("tail", 9, 15, scale()) + "\r\n");
 }
 

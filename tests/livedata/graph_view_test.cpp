@@ -67,7 +67,7 @@ TEST_F(GraphViewTest, SinePeaksLandOnTheirRows) {
   EXPECT_EQ(top, 242);
   EXPECT_EQ(bottom, 377);
   EXPECT_EQ(std::atoi(status(26, 6).c_str()), history.count());
-  EXPECT_EQ(status(32, 20), "Cycle time:    10 ms");
+  EXPECT_EQ(status(32, 21), " Cycle time:    10 ms");
   EXPECT_EQ(status(10, 14), "Channel COM 3 ");
   EXPECT_EQ(live.graph.saved.graphs, 1);
   EXPECT_EQ(live.graph.saved.gains[0], kGraphGainOne);
