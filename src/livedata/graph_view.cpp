@@ -144,12 +144,12 @@ void show_cycle(GraphView& v) {
   status_at(v, kCycleColumn, kStatusRow, text);
 }
 
-// A text at the label's place, blanked to the overrun warning's column,
-// which stays shown once it came.
+// A text at the label's place, blanked to the end of the row; the overrun
+// warning stays shown once it came.
 void label_text(GraphView& v, const std::string& text) {
-  std::string shown = text;
-  if (static_cast<int>(shown.size()) < kOverrunColumn - kLabelColumn)
-    shown.resize(static_cast<size_t>(kOverrunColumn - kLabelColumn), ' ');
+  constexpr size_t kLabelRoom = 80 - kLabelColumn;
+  std::string shown = text.substr(0, kLabelRoom);
+  shown.resize(kLabelRoom, ' ');
   status_at(v, kLabelColumn, kStatusRow, shown.c_str());
   if (v.overrun_shown) status_at(v, kOverrunColumn, kStatusRow, "-overrun");
 }
