@@ -49,6 +49,20 @@ class GraphViewTest : public ViewBench {
   GraphRun run;
 };
 
+bool has_colour(const Console& con, const PanelBox& b, uint32_t colour) {
+  for (int x = b.x + 1; x < b.right(); ++x)
+    for (int y = b.top() + 1; y < b.bottom; ++y)
+      if (get_pixel(con, x, y) == colour) return true;
+  return false;
+}
+
+TelegramSample sine_sample(int n) {
+  TelegramSample s;
+  s.value[0] = 0.5 * std::sin(2 * kPi * n / 40);
+  s.value[1] = 0.25;
+  return s;
+}
+
 // One plain variable (range 1, gain 1: the band -1..1 over 270 pixels) with
 // a sine of amplitude 0.5: its peaks at row 445 - 203 = 242, its troughs at
 // 445 - 68 = 377, every pixel of it within the panel.
@@ -71,6 +85,40 @@ TEST_F(GraphViewTest, SinePeaksLandOnTheirRows) {
   EXPECT_EQ(status(10, 14), "Channel COM 3 ");
   EXPECT_EQ(live.graph.saved.graphs, 1);
   EXPECT_EQ(live.graph.saved.gains[0], kGraphGainOne);
+}
+
+// Scrolling mode: once more than a span has come, the window is full from
+// edge to edge (a sweep would have started again from the middle).
+TEST_F(GraphViewTest, ScrollingFillsTheWholeWindow) {
+  feed(2, 5, 10, {{300, 3}}, sine_sample);
+  keys("<PgDn>\n0\n<Return>\n<wait 9000>\nq\n");
+  ASSERT_EQ(graphs(kGraphScrolling), 1);
+  ASSERT_GT(history.count() * 0.01, 5.7);
+  int top = 0, bottom = 0;
+  plot_rows(41, 45, 176, 444, top, bottom);
+  EXPECT_LE(top, bottom) << "nothing at the left edge";
+  plot_rows(600, 609, 176, 444, top, bottom);
+  EXPECT_LE(top, bottom) << "nothing at the right edge";
+}
+
+// "o" asks for overlays: variable 1 is drawn in graph 0 in its own colour.
+TEST_F(GraphViewTest, OverlayInTheFirstGraph) {
+  feed(2, 5, 10, {{300, 3}, {301, 3}}, sine_sample);
+  keys("<PgDn>\no0\n<Return>\n<PgDn>\n1\n<Return>\n<wait 1000>\nq\n");
+  ASSERT_EQ(graphs(kGraphSelective), 1);
+  const PanelBox box{40, 445, 570, 270};
+  EXPECT_TRUE(has_colour(con(), box, 0xFF80FF));
+  EXPECT_TRUE(has_colour(con(), box, kFg));
+  EXPECT_EQ(live.graph.overlay_answer, "1");
+}
+
+// Fullfill: the sweep runs to its end and the view stops drawing there.
+TEST_F(GraphViewTest, FullfillStopsAtTheSweepEnd) {
+  feed(2, 5, 10, {{300, 3}}, sine_sample);
+  keys("f\n<wait 14000>\nq\n");
+  ASSERT_EQ(graphs(kGraphPlain), 1);
+  EXPECT_GT(peer.sent, 700);
+  EXPECT_NEAR(history.count(), 570, 2);  // 5.7 s of 10 ms telegrams
 }
 
 // The simulator's channel of 16 variables: five graphs and, in the sixth
