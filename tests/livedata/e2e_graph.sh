@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs vorn headless in production mode against vorn-sim on UDP loopback:
 # start-up says the configuration has no saved graph setting yet; key G
-# draws the channel's graphs with the status row; "w" saves the setting to
+# draws the channel's graphs with the status row; "1" takes the first gain
+# preset of "anagain.txt"; "w" saves the setting to
 # the gain file, which the next start finds; Alt-g asks which graphs and
 # draws them; the help pager shows the graph commands. Checks the exit
 # codes, the screen dumps and the gain file.
@@ -13,6 +14,7 @@ units=$3
 . "$(dirname "$0")/../lib/checks.sh"
 mkdir -p share/info cfg
 : > share/info/tavilog.txt
+printf 'GGAIN_1 1 2 3 4 5 6\r\n' > anagain.txt
 
 cat > keys.txt <<'KEYS'
 <until Associated gain file>
@@ -22,6 +24,7 @@ G
 <until Cycle time>
 <wait 1500>
 <screen>
+1
 w
 y
 <wait 300>
@@ -39,7 +42,7 @@ check_dump 2 "63 Roll [ang]"
 check_dump 3 "Save gain setting to file ?"
 check_dump 3 " OK"
 [ -f cfg/graphgain.txt ] || missed "no gain file"
-check_in cfg/graphgain.txt "Survey vessel config 2024-03               9  15   5    0   1   2   3   4  -1"
+check_in cfg/graphgain.txt "Survey vessel config 2024-03               9  15   5    0   1   2   3   4  -1    1   2   3   4   5   0"
 
 cat > keys2.txt <<'KEYS'
 <until Associated gain file>
