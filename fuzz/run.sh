@@ -19,6 +19,7 @@
 #   transfer            the line transfer's answers, the dotted address check
 #   checkout            the checkout's default-address check of a configuration
 #   sim_description     the simulator's unit description
+#   graph_files         the graph view's gain file and presets file
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

@@ -140,7 +140,7 @@ constexpr MainCommand kMainMenu[] = {
     {'O', " O  get config, status file from Unit", 0, cmd_fetch_config},
     {'R', " R  read config file and send to Unit ", 0, cmd_send_config},
     {'L', " L  display & log Unit data", 0, cmd_live_data},
-    {'G', " G  graphic view", 0, nullptr},
+    {'G', " G  graphic view", 0, cmd_graphs},
     {'M', " M  mode change", 0, cmd_restart},
     {'P', " P  copy program file to Unit ", 0, cmd_send_program},
     {'F', " F  copy other file to Unit ", 0, cmd_send_other},
@@ -182,6 +182,8 @@ constexpr MainCommand kMainMenu[] = {
     {key::alt('f'), nullptr, 0, cmd_send_param_lines},
     {key::ctrl('p'), nullptr, 0, cmd_wash_params},
     {key::alt('l'), nullptr, 0, cmd_live_data_udp},
+    {key::ctrl('g'), nullptr, 0, cmd_graphs_scrolling},
+    {key::alt('g'), nullptr, 0, cmd_graphs_selective},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "frame/app.h"
 #include "frame/contact_commands.h"
 #include "frame/main_menu.h"
+#include "livedata/graph_files.h"
 
 namespace vorn {
 
@@ -43,6 +44,17 @@ void fetch_config_files(App& app, bool backup) {
   if (fetched == kFetchDone && app.config.origin != kConfigVirgin) read_current_config(app);
 }
 
+// Whether the gain file holds a setting for the configuration just read.
+void show_gain_association(App& app) {
+  const int found = gain_file_find(app.live.graph, app.settings.config_dir, app.config.annotation,
+                                   app.data_channel, app.info.type_code);
+  console_print(app.con, found >= kGainFileFound ? "\n\nAssociated gain file found for: "
+                                                 : "\n\nAssociated gain file NOT found for: ");
+  colour_pair2(app.con, 1);
+  console_puts_data(app.con, app.config.annotation);
+  colour_pair1(app.con, 1);
+}
+
 }  // namespace
 
 ConfigLink config_link(App& app) {
@@ -60,7 +72,10 @@ void startup_fetch_config(App& app) {
   if (app.config.origin == kConfigVirgin) return;
   app.config.file_name = kLocalConfig;
   console_print(app.con, "\n - read config file..");
-  if (read_current_config(app) != kCfuRead) console_print(app.con, "bad cfu file\n");
+  if (read_current_config(app) != kCfuRead)
+    console_print(app.con, "bad cfu file\n");
+  else if (app.settings.production_mode)
+    show_gain_association(app);
   pause_ms(app.con, kAfterReadPauseMs);
   if (key_poll(app.con)) pause_ms(app.con, kKeyWaitingPauseMs);
 }

@@ -12,6 +12,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "livedata/graph_state.h"
 #include "protocol/answer_wait.h"
 #include "protocol/bytes.h"
 #include "protocol/catalogue.h"
@@ -195,6 +196,7 @@ void contact_made(App& app) {
   c.imu_unit = starts_with(c.unit_identity, kImuPrefix);
   c.remote_module_unit = starts_with(c.unit_identity, kRemoteModulePrefix);
   query_unit_info(app, 1);
+  if (c.last_unit_number != app.info.serial) graph_forget_unit(app.live.graph);
   c.last_unit_number = app.info.serial;
   check_backup(app);
 }

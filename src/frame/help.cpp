@@ -42,6 +42,14 @@ const char* const kHelpPages[] = {
     "channel\ne  5  create backup catalog\ne  6  manual copy Vozuve files\n   9  test DAC on MJV\n "
     "  \n   F1 this small help\n   F2 show config file (stripped)\n   F3 copy file from MRU\n   F4 "
     "change Mru Contact IP\ne  F5 checkout\n   \n   T  test menu\n   \n   Q, .   quit",
+    // graph-mode commands
+    "Graphic mode commands:\n\n   g  scale\n   l  log to file\n   f  finish grahp\n   q  quit\n"
+    "   s  stop\n   r  run, continue\n   y  save ringbuffer data to file\n   -  clear ringbuffer\n"
+    "   cA gain\n   cO offset\n   cB gain and offset\n   aA auto gain\n   aO auto offset\n"
+    "   aB auto gain and offset\n   cE end auto\n   cN force auto finished\n"
+    "   cX scale timeline up\n   cZ scale timeline down\n   cU scale update\n"
+    "   1..6  select gain for graphs from file \"anagain.txt\" on cur_dir or HWdir\n"
+    "   w  save current scale setting and cfu annotation association",
     "",
 };
 

@@ -11,6 +11,7 @@
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
 #include "frame/unit_dirs.h"
+#include "livedata/graph_files.h"
 #include "platform/udp_socket.h"
 #include "session/paths.h"
 
@@ -149,6 +150,14 @@ void settle_directories(Settings& s) {
   add_dir_slash(s.config_dir);
   add_dir_slash(s.unit_dir);
   s.hw_path = s.hw_dir;
+}
+
+// In production mode the gain presets of the graph view come from "anagain.txt".
+void load_gain_presets(App& app) {
+  if (!app.settings.production_mode) return;
+  std::string path;
+  if (gain_presets_load(app.live.graph.presets, path) && app.settings.verbose)
+    console_print(app.con, "\nAnaGain file: %s", path.c_str());
 }
 
 constexpr int kComPromptMin = -2;
@@ -353,6 +362,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   set_window_position(app.settings);
   open_final_window(app);
   settle_directories(app.settings);
+  load_gain_presets(app);
   if (app.settings.copy_tool_mode) run_copy_tool_mode(app);
   choose_link(app);
   discover_unit(app);

@@ -72,11 +72,39 @@ bool UdpChannel::take_datagram(int endpoint) {
 
 int UdpChannel::available() {
   if (rx_pos < rx_count) return rx_count - rx_pos;
+  if (!held.empty()) {
+    const int n = std::min(static_cast<int>(held.size()), kUdpRxBufferSize);
+    std::copy(held.begin(), held.begin() + n, rx_buffer);
+    held.erase(held.begin(), held.begin() + n);
+    rx_count = n;
+    rx_pos = 0;
+    return rx_count;
+  }
   if (take_datagram(kUdpLinkEndpoint) || take_datagram(kUdpDataEndpoint)) return rx_count;
   return 0;
 }
 
 int UdpChannel::pending() { return rx_count - rx_pos; }
+
+// A datagram socket tells only the size of its next datagram, so the
+// waiting datagrams are taken into held to be counted.
+int UdpChannel::queued() {
+  uint8_t datagram[kUdpDatagramMax];
+  bool more = true;
+  for (int taken = 0; more && taken < kUdpSkipLimit &&
+                      static_cast<int>(held.size()) + kUdpDatagramMax <= kUdpHeldMax;
+       ++taken) {
+    more = false;
+    for (const int endpoint : {kUdpLinkEndpoint, kUdpDataEndpoint}) {
+      const int n = udp_receive(link_.udp, endpoint, datagram, kUdpDatagramMax);
+      if (n < 0) continue;
+      held.insert(held.end(), datagram, datagram + n);
+      more = true;
+      break;
+    }
+  }
+  return rx_count - rx_pos + static_cast<int>(held.size());
+}
 
 int UdpChannel::read_byte() { return rx_pos < rx_count ? rx_buffer[rx_pos++] : 0; }
 
@@ -96,6 +124,7 @@ int UdpChannel::write(const uint8_t* data, int length) {
 }
 
 void UdpChannel::purge() {
+  held.clear();
   for (int dropped = 0; dropped < kUdpPurgeLimit && available() != 0; ++dropped) {
     rx_count = 0;
     rx_pos = 0;
@@ -103,6 +132,7 @@ void UdpChannel::purge() {
 }
 
 void UdpChannel::close() {
+  held.clear();
   udp_close_link(link_.udp);
   gather_mode = kGatherCollect;
 }
@@ -193,6 +223,7 @@ void link_purge(UnitLink& link) {
 
 int link_available(UnitLink& link) { return link.channel->available(); }
 int link_pending(UnitLink& link) { return link.channel->pending(); }
+int link_queued(UnitLink& link) { return link.channel->queued(); }
 int link_read_byte(UnitLink& link) { return link.channel->read_byte(); }
 int link_write_byte(UnitLink& link, int byte) { return link.channel->write_byte(byte); }
 int link_write(UnitLink& link, const uint8_t* data, int length) {

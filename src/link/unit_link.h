@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "link/byte_channel.h"
 #include "platform/clock.h"
@@ -49,11 +50,16 @@ constexpr int kIdlePollPauseMs = 1;
 // dropped by one purge: enough for any real backlog, bounded against a flood.
 constexpr int kUdpSkipLimit = 1000;
 constexpr int kUdpPurgeLimit = 4096;
+// Bytes queued() holds at most: above every backlog threshold of the views.
+constexpr int kUdpHeldMax = 8192;
 
 // What a byte channel to the unit offers beyond any byte channel.
 class LinkChannel : public ByteChannel {
  public:
   virtual int pending() = 0;  // backlog, without touching the device where possible
+  // Every byte received and not yet read, the device's queue included: the
+  // backlog a view measures its falling behind by.
+  virtual int queued() { return pending(); }
   virtual void set_gather_mode(int mode) = 0;
   // Descriptors that become readable when input arrives, at most capacity
   // (0 while the channel's device is closed: no input can come); -1 for a
@@ -91,6 +97,7 @@ class UdpChannel final : public LinkChannel {
   explicit UdpChannel(UnitLink& link) : link_(link) {}
   int available() override;
   int pending() override;
+  int queued() override;
   int read_byte() override;
   int write_byte(int byte) override;
   int write(const uint8_t* data, int length) override;
@@ -99,6 +106,9 @@ class UdpChannel final : public LinkChannel {
   void set_gather_mode(int mode) override;
   int input_fds(int* fds, int capacity) override;
 
+  // Datagrams taken off the sockets by queued() to count them, read before
+  // the sockets again; at most kUdpHeldMax bytes.
+  std::vector<uint8_t> held;
   uint8_t rx_buffer[kUdpRxBufferSize] = {};  // the last datagram taken for the link
   int rx_count = 0;
   int rx_pos = 0;
@@ -166,6 +176,7 @@ void link_close(UnitLink& link);
 void link_purge(UnitLink& link);
 int link_available(UnitLink& link);
 int link_pending(UnitLink& link);
+int link_queued(UnitLink& link);
 int link_read_byte(UnitLink& link);
 int link_write_byte(UnitLink& link, int byte);
 int link_write(UnitLink& link, const uint8_t* data, int length);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "livedata/catalogue.h"
+#include "livedata/graph_state.h"
 #include "livedata/log_file.h"
 
 namespace vorn {
@@ -18,6 +19,7 @@ struct LiveData {
   VarCatalogue catalogue;
   LogState log;
   bool hex_mode = false;  // the display flag Alt-x toggles: integers also in hex
+  GraphState graph;       // the graph view's saved scale, gain file and presets
   // The connection check: 1 when work may go on (it reports a refusal itself).
   std::function<int()> require_contact;
   // The user-rights check: 1 when the right bit is held (it reports a refusal).

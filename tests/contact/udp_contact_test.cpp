@@ -37,6 +37,26 @@ TEST_F(UdpContact, DiscoveryFindsTheUnitThenContactIdentifiesIt) {
   EXPECT_EQ(require_contact(app(), kRefuseWithoutContact), 1);
 }
 
+// The graph view's remembered scale belongs to a unit: a contact with the
+// same serial number keeps it, one with another serial number forgets it.
+TEST_F(UdpContact, GraphSettingsAreForgottenForAnotherUnit) {
+  const int port = udp_unit(sample("current.unit"));
+  tool_on_udp("127.0.0.1", port);
+  ASSERT_EQ(discover(), kDiscoverFound);
+  GraphState& g = app().live.graph;
+  app().contact.last_unit_number = 24517;
+  g.saved.graphs = 3;
+  g.display_answer = "2,1";
+  ASSERT_EQ(contact_unit(app(), kContactNormal), kContactMade);
+  EXPECT_EQ(g.saved.graphs, 3);
+  app().contact.last_unit_number = 24000;
+  ASSERT_EQ(contact_unit(app(), kContactNormal), kContactMade);
+  EXPECT_EQ(g.saved.graphs, 0);
+  EXPECT_EQ(g.saved.vars[0], -1);
+  EXPECT_TRUE(g.display_answer.empty());
+  EXPECT_EQ(app().contact.last_unit_number, 24517);
+}
+
 // The second unit hears the discovery too and answers 100 ms later from its
 // own address; the datagram arrives but never reaches the link's stream.
 TEST_F(UdpContact, SecondUnitIsDroppedBySenderFilter) {

@@ -125,6 +125,25 @@ TEST_F(UdpLink, ReadByteDoesNotTouchTheSocket) {
   EXPECT_EQ(link_pending(link), 1);
 }
 
+// A view's backlog on UDP: every datagram waiting in the socket counts, not
+// only the one the link took last; the stream reads on in order after it.
+TEST_F(UdpLink, QueuedCountsTheDatagramsWaitingInTheSocket) {
+  for (int i = 0; i < 10; ++i) unit.send_to(link_port, std::string(100, static_cast<char>('a' + i)));
+  wait_in_flight();
+  EXPECT_EQ(link_pending(link), 0);
+  EXPECT_EQ(link_queued(link), 1000);
+  EXPECT_EQ(link_queued(link), 1000) << "counting twice takes nothing away";
+  const std::string stream = read_stream(1000);
+  ASSERT_EQ(stream.size(), 1000u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(stream[i * 100], 'a' + i);
+  EXPECT_EQ(link_queued(link), 0);
+  unit.send_to(link_port, "xy");
+  wait_in_flight();
+  EXPECT_EQ(link_queued(link), 2);
+  link_purge(link);
+  EXPECT_EQ(link_queued(link), 0) << "a purge drops the counted datagrams too";
+}
+
 TEST_F(UdpLink, SenderFilterHidesOtherSenders) {
   Peer stranger("127.0.0.2");
   link.udp.unit_serial_filter = 1234;
