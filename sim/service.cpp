@@ -79,13 +79,14 @@ void SimUnit::svc_gyro_info(SimPort& port, const uint8_t*, int) {
   answer(port, kKindData, payload);
 }
 
-// Channel 9 hands out what the UDP input met, one datagram per answer, at
+// Channel 9 hands out what the UDP input met while it was snooped, one datagram per answer, at
 // most kSnoopChunkMax bytes at a time (a datagram of exactly that many
 // leaves one byte for the next answer, so 128 always means "goes on").
 // Other channels have nothing to show.
 void SimUnit::snoop_answer(SimPort& port, const uint8_t* p, int n) {
   Bytes payload = lead({kCmdRead, kReadSnoop, 0});
   const int channel = n > 2 ? p[2] + 1 : 0;
+  if (channel == 9) svc_.snoop_until_ms = now() + kSnoopKeepsMs;
   if (channel == 9 && !svc_.snooped.empty()) {
     const Bytes& d = svc_.snooped.front();
     size_t take = std::min(d.size() - svc_.snooped_pos, static_cast<size_t>(kSnoopChunkMax));
@@ -118,7 +119,7 @@ bool SimUnit::service_input(SimPort& port, const uint8_t* data, int length) {
     return true;
   }
   const auto* udp = dynamic_cast<const UdpPort*>(&port);
-  if (udp == nullptr) return false;
+  if (udp == nullptr || now() >= svc_.snoop_until_ms) return false;
   Bytes d = lead({});
   const uint32_t a = udp->peer().address;  // network order: first octet first in memory
   const auto* octets = reinterpret_cast<const uint8_t*>(&a);

@@ -18,6 +18,7 @@ constexpr int kSnoopDatagramsKept = 64;
 constexpr int kSnoopChunkMax = 128;    // snooped bytes in one answer; 128 goes on in the next
 constexpr int kMonitorStayMs = 20000;  // the monitor runs this long, then the unit restarts
 constexpr int kMonitorGreetingMs = 500;
+constexpr int kSnoopKeepsMs = 2000;  // the UDP input is recorded this long after a snoop request
 constexpr int kNetCounterItem = 12;  // status item: a counter one up every kNetCounterStepMs
 constexpr int kNetCounterStepMs = 50;
 
@@ -27,6 +28,7 @@ struct ServiceSim {
   // partly taken already.
   std::deque<Bytes> snooped;
   size_t snooped_pos = 0;
+  int64_t snoop_until_ms = -1;  // the UDP input is recorded until then
   bool monitor = false;
   int64_t monitor_end_ms = 0;
   int64_t next_greeting_ms = 0;

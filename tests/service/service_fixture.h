@@ -53,6 +53,12 @@ class ServiceFixture : public contact_test::ContactFixture {
     to.sin_port = htons(static_cast<uint16_t>(port));
     ::sendto(stranger_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   }
+  int stranger_port() const {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    ::getsockname(stranger_, reinterpret_cast<sockaddr*>(&a), &n);
+    return ntohs(a.sin_port);
+  }
   int tool_port() { return udp_local_port(app().link->udp, kUdpLinkEndpoint); }
   // Plays the keys with their <screen> dumps going to dumps_path().
   void play(const std::string& script) {
