@@ -22,6 +22,13 @@ namespace vorn::service_test {
 using contact_test::kQuiet;
 using contact_test::sample;
 
+inline std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 class ServiceFixture : public contact_test::ContactFixture {
  protected:
   void TearDown() override {
@@ -74,12 +81,6 @@ class ServiceFixture : public contact_test::ContactFixture {
   // Some screen dump of the run holds the text.
   bool dumped(const std::string& text) const {
     return file_text(dumps_path()).find(text) != std::string::npos;
-  }
-  static std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
   }
 
   int unit_port_ = 0;
