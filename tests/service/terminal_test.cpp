@@ -134,9 +134,12 @@ TEST_F(TerminalBench, KeysSendTheirFixedMessages) {
 
 // A frame cut short when the terminal ends leaves the receiver in state 0.
 TEST_F(TerminalBench, ReceiverIsResetWhenTheTerminalEnds) {
-  const uint8_t part[] = {'c', 0x05, 0x09};
-  pipe_.unit().write(part, sizeof part);
-  KeyScript script = KeyScript::parse("<wait 50>\n<Esc>\n");
+  pipe_.unit().on_receive = [](MemoryEnd& unit) {
+    while (unit.available()) unit.read_byte();
+    const uint8_t part[] = {'c', 0x05, 0x09};
+    unit.write(part, sizeof part);
+  };
+  KeyScript script = KeyScript::parse("z\n<wait 50>\n<Esc>\n");
   con().script = &script;
   terminal_run(session(), 9);
   EXPECT_EQ(session().rx.state, 0);
