@@ -7,6 +7,8 @@
 #include "console/keycodes.h"
 #include "lib/session_stack.h"
 #include "link/memory_link.h"
+#include "protocol/catalogue.h"
+#include "service/service_commands.h"
 #include "service/snoop.h"
 #include "service_fixture.h"
 
@@ -163,6 +165,34 @@ TEST_P(TerminalOverUdp, TypedLineComesBackInTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TerminalOverUdp, ::testing::Values(0, 1, 2, 3));
+
+}  // namespace
+}  // namespace vorn::service_test
+
+namespace vorn::service_test {
+namespace {
+
+// The unit's task text ends with its frame even without a zero, and a "%"
+// or "^" in it is shown as it stands.
+TEST_F(TerminalBench, TaskTextIsBoundedByTheFrameAndShownAsData) {
+  pipe_.unit().on_receive = [](MemoryEnd& unit) {
+    std::string got;
+    while (unit.available()) got.push_back(static_cast<char>(unit.read_byte()));
+    if (got.find("\x1f\x0a") == std::string::npos) return;
+    CommandFrame f = command_frame({cat::kCmdHardware, cat::kHwTaskInfo, '%', 's', '%', 'n', '^', '1'});
+    f.bytes[0] = cat::kKindData;
+    uint8_t sum = 0;
+    for (int i = 2; i < 2 + f.bytes[1]; ++i) sum = static_cast<uint8_t>(sum + f.bytes[i]);
+    f.bytes[2 + f.bytes[1]] = sum;
+    unit.write(f.bytes, 3 + f.bytes[1]);
+  };
+  KeyScript script = KeyScript::parse("<wait 300>\nx\n");
+  con().script = &script;
+  cmd_task_info(session());
+  std::string row = console_row_text(con(), 11 + 4);
+  row.erase(row.find_last_not_of(' ') + 1);
+  EXPECT_EQ(row, "%s%n^1");
+}
 
 }  // namespace
 }  // namespace vorn::service_test
