@@ -78,12 +78,13 @@ std::string answer_text(const RxFrame& answer) {
 void info_loop(UnitSession& s, const char* title, uint8_t sub) {
   console_print(s.con, "%s", title);
   silence_unit(s);
+  RxFrame answer{};
   for (int count = 0; key_poll(s.con) == 0;) {
     CommandFrame f = command_frame({cat::kCmdHardware, sub, 0, 0, 0});
-    RxFrame answer{};
     if (exchange_frame(*s.proto, f, 1, answer) != 2) continue;
     console_print_at(s.con, 1, kInfoCountRow, "%d", count);
     console_goto(s.con, 1, kInfoTextRow);
+    console_clear_line(s.con);
     console_puts_plain(s.con, answer_text(answer).c_str());
     pause_ms(s.con, kInfoPauseMs);
     ++count;

@@ -172,23 +172,30 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TerminalOverUdp, ::testing::Values(0, 1, 2, 3)
 namespace vorn::service_test {
 namespace {
 
-// The unit's task text ends with its frame even without a zero, and a "%"
-// or "^" in it is shown as it stands.
+// The unit's task text ends with its frame even without a zero (a longer
+// answer before it does not show through), and a "%" or "^" in it is shown
+// as it stands.
 TEST_F(TerminalBench, TaskTextIsBoundedByTheFrameAndShownAsData) {
-  pipe_.unit().on_receive = [](MemoryEnd& unit) {
+  int answers = 0;
+  pipe_.unit().on_receive = [&answers](MemoryEnd& unit) {
     std::string got;
     while (unit.available()) got.push_back(static_cast<char>(unit.read_byte()));
     if (got.find("\x1f\x0a") == std::string::npos) return;
-    CommandFrame f = command_frame({cat::kCmdHardware, cat::kHwTaskInfo, '%', 's', '%', 'n', '^', '1'});
+    CommandFrame f =
+        answers++ == 0
+            ? command_frame({cat::kCmdHardware, cat::kHwTaskInfo, 'A', 'B', 'C', 'D', 'E', 'F',
+                             'G', 'H', 'I', 'J', 'K', 'L'})
+            : command_frame({cat::kCmdHardware, cat::kHwTaskInfo, '%', 's', '%', 'n', '^', '1'});
     f.bytes[0] = cat::kKindData;
     uint8_t sum = 0;
     for (int i = 2; i < 2 + f.bytes[1]; ++i) sum = static_cast<uint8_t>(sum + f.bytes[i]);
     f.bytes[2 + f.bytes[1]] = sum;
     unit.write(f.bytes, 3 + f.bytes[1]);
   };
-  KeyScript script = KeyScript::parse("<wait 300>\nx\n");
+  KeyScript script = KeyScript::parse("<wait 700>\nx\n");
   con().script = &script;
   cmd_task_info(session());
+  EXPECT_GE(answers, 2);
   std::string row = console_row_text(con(), 11 + 4);
   row.erase(row.find_last_not_of(' ') + 1);
   EXPECT_EQ(row, "%s%n^1");
