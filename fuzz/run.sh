@@ -18,6 +18,7 @@
 #   frame_text          the F2 view, the .par rewrite, the variant line
 #   transfer            the line transfer's answers, the dotted address check
 #   sim_description     the simulator's unit description
+#   service_answers     the snoop answers and the terminal's received bytes
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
