@@ -144,8 +144,10 @@ void cmd_terminal(App& app, MenuState& menu) {
 }
 
 void cmd_tool_script(App& app, MenuState&) {
-  console_print(app.con, "\nrun vorn tool script: %s", "tlsvorn.sh");
-  const int status = run_site_script(app, "tlsvorn.sh", {app.settings.unit_address_text});
+  constexpr const char* kToolScript = "tlsvorn.sh";
+  console_print(app.con, "\nrun vorn tool script: ");
+  console_puts_plain(app.con, site_script_path(kToolScript).c_str());
+  const int status = run_site_script(app, kToolScript, {app.settings.unit_address_text});
   console_print(app.con, status == 0 ? "\nOK" : "\nNOT OK");
 }
 

@@ -21,6 +21,8 @@ constexpr int kSiteScriptLimitMs = 10 * 60 * 1000;
 void silence_unit(UnitSession& s);
 // The session's link is UDP (the configured port number is 0).
 bool link_is_udp(const UnitSession& s);
+// Where the site keeps its tool script of that name: $VORN_SHARE/tools/vorn/<name>.
+std::string site_script_path(const std::string& name);
 // Runs $VORN_SHARE/tools/vorn/<name> with the arguments, directly; answers
 // its exit status or a kRun code of platform/process.h (a missing script
 // says so on the screen).

@@ -114,8 +114,12 @@ void silence_unit(UnitSession& s) {
 
 bool link_is_udp(const UnitSession& s) { return s.link->udp_mode != 0; }
 
+std::string site_script_path(const std::string& name) {
+  return (std::filesystem::path(share_dir()) / "tools" / "vorn" / name).string();
+}
+
 int run_site_script(UnitSession& s, const std::string& name, const std::vector<std::string>& args) {
-  const std::string path = (std::filesystem::path(share_dir()) / "tools" / "vorn" / name).string();
+  const std::string path = site_script_path(name);
   const int result =
       run_program(path, args, kSiteScriptLimitMs, [&s] { pause_ms(s.con, 0); });
   if (result == kRunNotStarted) {

@@ -235,11 +235,11 @@ TEST_F(MainMenu, HelpPagerPagesAndLeaves) {
 }
 
 TEST_F(MainMenu, HelpPagerFooterCountsPages) {
-  keys("<PgDn>\n<PgDn>\n<PgDn>\n");
+  keys("<PgDn>\n<PgDn>\n<PgDn>\n<PgDn>\n");
   console_set_window(app().con, 1, 1, 80, 40);
   EXPECT_THROW(help_pager(app()), ProgramExit);
-  EXPECT_NE(row(39).find("Quit or Esc to leave        3 "), std::string::npos);
-  EXPECT_TRUE(screen_has("F2 show config file (stripped)"));
+  EXPECT_NE(row(39).find("Quit or Esc to leave        4 "), std::string::npos);
+  EXPECT_TRUE(screen_has("Enter, Esc, .  leave the test menu"));
 }
 
 class StrippedView : public AppFixture {

@@ -41,7 +41,7 @@ TEST_F(SiteScript, AltQRunsTheToolScriptWithItsArgumentAsData) {
   app().settings.unit_address_text = address_;
   keys(kQuiet);
   main_key(key::alt('q'));
-  EXPECT_TRUE(screen_has("run vorn tool script: tlsvorn.sh"));
+  EXPECT_TRUE(screen_has("run vorn tool script: " + share_.substr(0, 40)));
   EXPECT_TRUE(screen_has("OK"));
   EXPECT_FALSE(screen_has("NOT OK"));
   EXPECT_EQ(file_text(share_ + "/args.txt"), "1\n" + address_ + "\n");
