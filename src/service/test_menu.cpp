@@ -111,7 +111,10 @@ void snoop_key(UnitSession& s) {
   snoop_run(s, static_cast<int>(channel));
 }
 
-void stepwise_program(UnitSession& s) { send_program_stepwise(s, kStepwiseProgram); }
+void stepwise_program(UnitSession& s) {
+  if (send_program_stepwise(s, kStepwiseProgram) == kStepwiseCannotOpen)
+    console_print(s.con, "\n - cannot open %s", kStepwiseProgram);
+}
 
 void ftp_script(UnitSession& s) {
   if (!link_is_udp(s)) return;
