@@ -20,6 +20,7 @@
 #   checkout            the checkout's default-address check of a configuration
 #   sim_description     the simulator's unit description
 #   graph_files         the graph view's gain file and presets file
+#   service_answers     the snoop answers and the terminal's received bytes
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

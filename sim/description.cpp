@@ -422,6 +422,25 @@ Error k_binary_gate(const Line& l, Ctx& c) {
   return {};
 }
 
+Error k_echo(const Line& l, Ctx& c) {
+  if (l.words.size() != 2 || (l.words[1] != "on" && l.words[1] != "off"))
+    return fail("echo is on or off");
+  c.d.echo = l.words[1] == "on";
+  return {};
+}
+
+// gyro_module <index 0..2> <serial> <status> <type> <version> <time>
+Error k_gyro_module(const Line& l, Ctx& c) {
+  int64_t index = 0;
+  if (Error e = int_at(l, 1, 0, kGyroModules - 1, index)) return e;
+  GyroModule& m = c.d.gyro_modules[static_cast<size_t>(index)];
+  if (Error e = set_int(l, 2, 0, 0xFFFFFF, m.serial)) return e;
+  if (Error e = set_int(l, 3, 0, 255, m.status)) return e;
+  if (Error e = set_int(l, 4, 0, 255, m.type)) return e;
+  if (Error e = set_int(l, 5, 0, 255, m.version)) return e;
+  return set_int(l, 6, 0, 0xFFFFFFFF, m.time);
+}
+
 // announce <20|35> [delay ms]
 Error k_announce(const Line& l, Ctx& c) {
   int64_t format = 0;
@@ -485,6 +504,8 @@ constexpr Keyword kKeywords[] = {
     {"restart_silence", k_silence_ms},
     {"announce", k_announce},
     {"fault", k_fault},
+    {"echo", k_echo},
+    {"gyro_module", k_gyro_module},
 };
 
 Line split(const std::string& text) {

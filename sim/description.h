@@ -162,6 +162,16 @@ struct FileStoreFaults {
   int close_delay_ms = 0;          // the close is acknowledged this much later
 };
 
+// A gyro module record, as the gyro information order (39 'x') reports it.
+struct GyroModule {
+  uint32_t serial = 0;  // 24 bits; 0 and 1 mean no module
+  uint8_t status = 0;
+  uint8_t type = 0;
+  uint8_t version = 0;
+  uint32_t time = 0;  // seconds since 1970
+};
+constexpr int kGyroModules = 3;
+
 // Faults the unit can be told to show.
 struct Faults {
   bool silent = false;         // answers nothing and obeys nothing
@@ -230,6 +240,8 @@ struct UnitDescription {
   int announce_delay_ms = 0;
   Faults faults;
   std::string keep_dir;  // where files written to the unit are also kept (empty: memory only)
+  bool echo = false;     // every byte that arrives goes back as it came (the terminal's tests)
+  std::array<GyroModule, kGyroModules> gyro_modules{};
 };
 
 // Bytes a value of this type takes in a binary telegram; 0 for types without bytes.

@@ -187,6 +187,7 @@ bool SimUnit::line_matches(SimPort& port) {
 void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
   Reader* r = reader_of(port);
   if (r == nullptr || d_.faults.silent || restarting_ || !line_matches(port)) return;
+  if (service_input(port, data, length)) return;
   if (port.datagrams() && is_file_datagram(data, length)) {
     file_reply(port, store_.file_datagram(data, length, d_.serial));
     return;
@@ -292,6 +293,7 @@ void SimUnit::obey(SimPort& port, const uint8_t* p, int n) {
       {kCmdParamBlock, &SimUnit::cmd_param_block},
       {kCmdUdpOutputLine, &SimUnit::cmd_output_line},
       {kCmdFile, &SimUnit::cmd_file},
+      {kCmdHardware, &SimUnit::cmd_hardware},
   };
   for (const Entry& e : kCommands) {
     if (e.code == p[0]) {
@@ -368,6 +370,8 @@ void SimUnit::cmd_read(SimPort& port, const uint8_t* p, int n) {
     answer(port, kKindData, word_block_payload(sub, d_.hw_errors.data(), kHwErrorWords));
   } else if (sub == kReadSavedWords) {
     answer(port, kKindData, word_block_payload(sub, d_.saved_data.data(), kSavedWords));
+  } else if (sub == kReadSnoop) {
+    snoop_answer(port, p, n);
   } else if (sub >= kReadInfoPage0 && sub <= kReadInfoPage3) {
     answer(port, kKindData, page_payload(d_, sub, live()));
   } else {
@@ -514,6 +518,7 @@ void SimUnit::cmd_service(SimPort& port, const uint8_t* p, int n) {
       {kSvcClearEvent, &SimUnit::svc_clear_event},
       {kSvcVirginize, &SimUnit::svc_virginize},
       {kSvcClearStarts, &SimUnit::svc_clear_starts},
+      {kSvcGyroInfo, &SimUnit::svc_gyro_info},
   };
   for (const Entry& e : kLetters) {
     if (e.letter == p[2]) {
@@ -590,6 +595,8 @@ uint32_t SimUnit::status_item(int item) const {
       return starts_;
     case kRunTimeItem:
       return live().run_time;
+    case kNetCounterItem:
+      return static_cast<uint32_t>((now() - start_ms_) / kNetCounterStepMs);
     case kHwErrorFlagItem:
       for (int w = 0; w < kHwFlagWords; ++w)
         if (d_.hw_errors[w] != 0 && d_.hw_errors[w] != kHwWordUnused) return 1;
@@ -779,6 +786,7 @@ void SimUnit::send_output_line() {
 }
 
 void SimUnit::tick() {
+  monitor_tick();
   if (restarting_ && now() >= restart_end_ms_) finish_restart();
   if (restarting_) return;
   while (!delayed_.empty() && delayed_.front().due_ms <= now()) {
@@ -797,6 +805,7 @@ void SimUnit::tick() {
 int SimUnit::due_in_ms(int cap) const {
   int64_t due = now() + cap;
   if (restarting_) due = std::min(due, restart_end_ms_);
+  if (svc_.monitor) due = std::min(due, std::min(svc_.next_greeting_ms, svc_.monitor_end_ms));
   if (!delayed_.empty()) due = std::min(due, delayed_.front().due_ms);
   if (d_.status_interval_ms > 0) due = std::min(due, next_status_ms_);
   for (size_t i = 0; output_on_ && i < d_.channels.size(); ++i)

@@ -32,6 +32,7 @@
 #include "port.h"
 #include "protocol/receiver.h"
 #include "records.h"
+#include "service.h"
 
 namespace vorn::sim {
 
@@ -159,6 +160,12 @@ class SimUnit {
   void svc_clear_event(SimPort& port, const uint8_t* p, int n);
   void svc_virginize(SimPort& port, const uint8_t* p, int n);
   void svc_clear_starts(SimPort& port, const uint8_t* p, int n);
+  // Service commands (service.cpp).
+  void cmd_hardware(SimPort& port, const uint8_t* p, int n);
+  void svc_gyro_info(SimPort& port, const uint8_t* p, int n);
+  void snoop_answer(SimPort& port, const uint8_t* p, int n);
+  bool service_input(SimPort& port, const uint8_t* data, int length);
+  void monitor_tick();
 
   // Output.
   Bytes frame(uint8_t kind, const Bytes& payload);
@@ -201,6 +208,7 @@ class SimUnit {
     int answers = 0;
   } read_;
   std::optional<OutputLine> output_line_;
+  ServiceSim svc_;
   FileStore store_;
   int64_t next_line_ms_ = 0;
   UnitCounters counters_;

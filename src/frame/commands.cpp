@@ -2,6 +2,7 @@
 // one-line commands that live only there.
 #include "frame/commands.h"
 
+#include "config/unit_config.h"
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
@@ -13,6 +14,9 @@
 #include "frame/main_menu.h"
 #include "frame/status_commands.h"
 #include "frame/transfer_commands.h"
+#include "service/service_commands.h"
+#include "service/snoop.h"
+#include "service/test_menu.h"
 
 namespace vorn {
 
@@ -120,6 +124,34 @@ void cmd_receiver_counters(App& app, MenuState&) {
   console_clear_line(app.con);
 }
 
+void cmd_test_menu(App& app, MenuState& menu) {
+  test_menu(app);
+  menu.panel_code = kPanelEverything;
+}
+
+// The terminal on the data channel, with the unit's output on and the
+// live-data endpoint open while it runs.
+void cmd_terminal(App& app, MenuState& menu) {
+  set_unit_output(*app.proto, 1);
+  const int slot = app.data_channel == 8 ? cfg::kFirstUdpSlot : app.data_channel;
+  const bool endpoint = app.link->udp_mode != 0 && slot >= 0 && slot < cfg::kChannels;
+  if (endpoint)
+    udp_open_data_socket(app.link->udp, 1, app.config.unit_address.c_str(),
+                         app.config.channels[slot].port);
+  terminal_run(app, app.data_channel);
+  if (endpoint) udp_open_data_socket(app.link->udp, 0, "", 0);
+  set_unit_output(*app.proto, 0);
+  menu.panel_code = kPanelWhole;
+}
+
+void cmd_tool_script(App& app, MenuState&) {
+  constexpr const char* kToolScript = "tlsvorn.sh";
+  console_print(app.con, "\nrun vorn tool script: ");
+  console_puts_plain(app.con, site_script_path(kToolScript).c_str());
+  const int status = run_site_script(app, kToolScript, {app.settings.unit_address_text});
+  console_print(app.con, status == 0 ? "\nOK" : "\nNOT OK");
+}
+
 void cmd_output_on(App& app, MenuState&) { set_unit_output(*app.proto, 1); }
 void cmd_output_off(App& app, MenuState&) { set_unit_output(*app.proto, 0); }
 
@@ -146,7 +178,7 @@ constexpr MainCommand kMainMenu[] = {
     {'F', " F  copy other file to Unit ", 0, cmd_send_other},
     {'S', " S  show Unit status", 0, cmd_status_view},
     {'W', " W  write .cfu file", 0, cmd_write_config},
-    {'T', " T  test menu", 0, nullptr},
+    {'T', " T  test menu", 0, cmd_test_menu},
     {'3', " 3  change COM port", 0, cmd_change_com_port},
     {0, "", 0, nullptr},
     {'?', " ?  reconnect to Unit", 0, cmd_reconnect},
@@ -184,6 +216,9 @@ constexpr MainCommand kMainMenu[] = {
     {key::alt('l'), nullptr, 0, cmd_live_data_udp},
     {key::ctrl('g'), nullptr, 0, cmd_graphs_scrolling},
     {key::alt('g'), nullptr, 0, cmd_graphs_selective},
+    {key::alt('h'), nullptr, 0, cmd_terminal},
+    {key::alt('t'), nullptr, 0, cmd_terminal},
+    {key::alt('q'), nullptr, kRightService, cmd_tool_script},
 };
 
 }  // namespace

@@ -42,6 +42,16 @@ const char* const kHelpPages[] = {
     "channel\ne  5  create backup catalog\ne  6  manual copy Vozuve files\n   9  test DAC on MJV\n "
     "  \n   F1 this small help\n   F2 show config file (stripped)\n   F3 copy file from MRU\n   F4 "
     "change Mru Contact IP\ne  F5 checkout\n   \n   T  test menu\n   \n   Q, .   quit",
+    // the test menu
+    "Vorn test menu:\n\n   0  supply power off\n   1  supply power on\n   4  test communication\n"
+    "   5  check communication\n   A  set ZE6 DACs\n   aA test ZE6 DACs\n   cA test ZE6 relay\n"
+    "   C  set MRU clock\n   G  MRG info\n   I  get MRU info\n   L  set debug level\n"
+    "   M  memory dump\n   N  network check, log to netcheck.txt\n   P  PPS info\n"
+    "   R  RLG power\n   S  snoop units input\n   T  task info\n   cP copy mruv5611.bex stepwise\n"
+    "   F9, F11 test datagrams, F10 aux command\ne  aF run FtpMruSw.sh\n   aM contact monitor\n"
+    "   aQ north seek sentences\n   aR restart monitor\n   aS stack check\n"
+    "   aT test sentences: g l n p t u z\ne  aW wash .cfu file\n   aY binary enable\n"
+    "   aZ sentence 28,22\n\n   Enter, Esc, .  leave the test menu",
     // graph-mode commands
     "Graphic mode commands:\n\n   g  scale\n   l  log to file\n   f  finish grahp\n   q  quit\n"
     "   s  stop\n   r  run, continue\n   y  save ringbuffer data to file\n   -  clear ringbuffer\n"

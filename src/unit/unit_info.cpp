@@ -182,6 +182,7 @@ const char* const kModeNameTexts[kModeNames] = {"Normal",  "ABNORMAL", "Calibrat
                                                 "Freerun", "Test",     "Init"};
 
 const char* mode_name(int mode) {
+  if (mode == kUnitModeMonitor) return "Monitor";
   return mode >= 0 && mode < kModeNames ? kModeNameTexts[mode] : "?";
 }
 

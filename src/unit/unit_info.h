@@ -19,6 +19,7 @@ namespace vorn {
 struct UnitSession;
 
 constexpr int kModeNames = 6;
+constexpr int kUnitModeMonitor = 7;  // the boot monitor answered, not the unit
 extern const char* const kModeNameTexts[kModeNames];  // "Normal" .. "Init"
 // The mode name, "?" outside the list.
 const char* mode_name(int mode);

@@ -235,7 +235,7 @@ TEST_F(MainMenu, HelpPagerPagesAndLeaves) {
 }
 
 TEST_F(MainMenu, HelpPagerFooterCountsPages) {
-  keys("<PgDn>\n<PgDn>\n<PgDn>\n");
+  keys("<PgDn>\n<PgDn>\n<PgDn>\n<PgDn>\n");
   console_set_window(app().con, 1, 1, 80, 40);
   EXPECT_THROW(help_pager(app()), ProgramExit);
   EXPECT_NE(row(39).find("Quit or Esc to leave        4 "), std::string::npos);
