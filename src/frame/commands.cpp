@@ -5,6 +5,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/channel_commands.h"
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/info_commands.h"
@@ -180,6 +181,8 @@ constexpr MainCommand kMainMenu[] = {
     {key::alt('f'), nullptr, 0, cmd_send_param_lines},
     {key::ctrl('p'), nullptr, 0, cmd_wash_params},
     {key::alt('l'), nullptr, 0, cmd_live_data_udp},
+    {key::fkey(10), nullptr, 0, cmd_remote_module},
+    {key::fkey(11), nullptr, kRightService, cmd_analog_test},
 };
 
 }  // namespace

@@ -268,6 +268,7 @@ void reset_records(App& app) {
   app.contact = ContactState{};
   app.unit_files = UnitFiles{};
   app.transfer = TransferState{};
+  app.service = ServiceState{};
   app.panel_update = nullptr;
   app.hooks = SessionHooks{};
   app.idle_poll = nullptr;
