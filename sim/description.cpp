@@ -432,6 +432,10 @@ Error k_announce(const Line& l, Ctx& c) {
   return {};
 }
 
+Error k_service(const Line& l, Ctx& c) {
+  return read_service_keyword(l.words, c.d.service_sim, c.d.module).value_or("");
+}
+
 Error k_fault(const Line& l, Ctx& c) {
   return apply_fault(Words(l.words.begin() + 1, l.words.end()), c.d.faults);
 }
@@ -485,6 +489,9 @@ constexpr Keyword kKeywords[] = {
     {"restart_silence", k_silence_ms},
     {"announce", k_announce},
     {"fault", k_fault},
+    {"channel_counters", k_service},
+    {"pps", k_service},
+    {"module", k_service},
 };
 
 Line split(const std::string& text) {
@@ -614,6 +621,7 @@ std::optional<std::string> apply_fault(const std::vector<std::string>& words, Fa
     }
     return set_int(l, 1, 0, 255, f.refuse_command);
   }
+  if (auto e = apply_service_fault(words, f.service)) return e->empty() ? Error{} : fail(*e);
   return fail("unknown fault switch: " + name);
 }
 

@@ -44,6 +44,10 @@ constexpr FaultOption kFaultOptions[] = {
     {"--refuse-write", "refuse_write"},
     {"--slow-close", "slow_close"},
     {"--frozen-slot", "frozen_slot"},
+    {"--lose-channel", "lose_channel"},
+    {"--counter-back", "counter_back"},
+    {"--dac-step", "dac_step"},
+    {"--module-silent-after", "module_silent_after"},
 };
 
 // Command-line words without a value and the fault line each one makes.

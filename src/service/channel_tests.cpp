@@ -59,9 +59,9 @@ bool service_report(UnitSession& s, uint8_t letter, RxFrame& answer) {
   return exchange_frame(*s.proto, f, kAnswerWaitS, answer) == 2 && answer[0] == kKindData;
 }
 
-void show_counter(Console& con, const char* format, int32_t value) {
-  console_print(con, "%s", value <= 0 ? kBad : kGood);
-  console_print(con, format, value);
+// Colour codes last for one print: the code and the item go out together.
+void show_counter(Console& con, const char* label, int32_t value) {
+  console_print(con, "%s  %s:%d", value <= 0 ? kBad : kGood, label, value);
 }
 
 // Bytes of a received frame shown as text: up to its first zero, never past
@@ -193,14 +193,13 @@ int comm_test(UnitSession& s) {
   int failed = 0;
   console_goto(con, 1, kResultRow);
   for (int port = 0; port < kShownPorts; ++port) {
-    console_print(con, "%s", now.ports[port] == 0 ? kBad : kGood);
-    console_print(con, "COM%d:%d ", port + 1, now.ports[port]);
+    console_print(con, "%sCOM%d:%d ", now.ports[port] == 0 ? kBad : kGood, port + 1, now.ports[port]);
     if (now.ports[port] == 0) ++failed;
   }
-  show_counter(con, "  xin:%d", xin);
-  show_counter(con, "  ein:%d", ein);
-  show_counter(con, "  alrt:%d", alrt);
-  show_counter(con, "  dp2:%d", dp2);
+  show_counter(con, "xin", xin);
+  show_counter(con, "ein", ein);
+  show_counter(con, "alrt", alrt);
+  show_counter(con, "dp2", dp2);
   for (int32_t v : {xin, ein, alrt, dp2})
     if (v == 0) ++failed;
   s.info.comm_result = failed == 0 ? 1 : 0;
