@@ -433,7 +433,8 @@ Error k_announce(const Line& l, Ctx& c) {
 }
 
 Error k_service(const Line& l, Ctx& c) {
-  return read_service_keyword(l.words, c.d.service_sim, c.d.module).value_or("");
+  const Error e = read_service_keyword(l.words, c.d.service_sim, c.d.module);
+  return e && !e->empty() ? e : Error{};
 }
 
 Error k_fault(const Line& l, Ctx& c) {

@@ -32,6 +32,7 @@ constexpr bool kStepSets[kDacSteps] = {true,  false, false, true,  true,  false,
 constexpr int kSnoozeStartupMs = 120000;  // the module's start after a snooze
 constexpr int kModuleSnoozeMode = 2;
 constexpr int kIntervalFast = 100, kIntervalSlow = 1000;
+constexpr int kModuleCatchUpMax = 100;  // reports one late tick sends at most
 
 // Sentence 29's orders: the first field.
 constexpr long kOrderState = 3, kOrderMode = 5, kOrderInterval = 7, kOrderMru = 8;
@@ -138,7 +139,8 @@ std::optional<std::string> apply_service_fault(const std::vector<std::string>& w
 
 uint32_t SimUnit::counter_now(int i) const {
   const ServiceFaults& f = d_.faults.service;
-  if (!service_.counting_since_ms || f.lost_counter == i) return service_.counting_base[i];
+  if (!service_.counting_since_ms) return d_.service_sim.counters[i];
+  if (f.lost_counter == i) return service_.counting_base[i];
   const int64_t rate = f.backward_counter == i ? -kCounterRates[i] : kCounterRates[i];
   const int64_t counted = rate * (now() - *service_.counting_since_ms) / 1000;
   return service_.counting_base[i] + static_cast<uint32_t>(counted);
@@ -273,12 +275,21 @@ void SimUnit::module_send(const std::string& body) {
   broadcast(Bytes(s.begin(), s.end()));
 }
 
+// Reports keep their own schedule: a late tick sends every report that fell
+// due (a bounded number), as a module does that reports at its interval.
 void SimUnit::module_tick() {
   if (!module_on()) return;
   ModuleRun& m = service_.module;
   if (m.interval_ms == 0) module_start();
-  if (now() < m.next_ms) return;
-  m.next_ms = now() + m.interval_ms;
+  for (int due = 0; due < kModuleCatchUpMax && now() >= m.next_ms; ++due) {
+    m.next_ms += m.interval_ms;
+    module_report();
+  }
+  if (now() >= m.next_ms) m.next_ms = now() + m.interval_ms;
+}
+
+void SimUnit::module_report() {
+  ModuleRun& m = service_.module;
   if (now() < m.asleep_until_ms) return;
   if (m.asleep_until_ms != 0) {
     m.asleep_until_ms = 0;

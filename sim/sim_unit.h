@@ -173,6 +173,7 @@ class SimUnit {
   void module_command(const char* fields);
   void module_send(const std::string& body);
   void module_tick();
+  void module_report();
   int64_t module_due_ms() const;
 
   // Output.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ constexpr int kWorkTop = 10;  // work-area row r is console row r + 10
 // What both benches share: the session, its keys and its screen.
 class Screen {
  public:
-  explicit Screen(Clock& clock) : stack(clock) { console_layout(s.con); }
+  explicit Screen(Clock& clock) : stack(clock) {
+    console_layout(s.con);
+    // A command that asks for more keys than the script holds fails the test.
+    s.con.on_script_end = [] { throw std::runtime_error("the key script is spent"); };
+  }
   void keys(const std::string& text) {
     script = KeyScript::parse(text);
     s.con.script = &script;
