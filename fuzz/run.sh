@@ -18,6 +18,8 @@
 #   frame_text          the F2 view, the .par rewrite, the variant line
 #   transfer            the line transfer's answers, the dotted address check
 #   sim_description     the simulator's unit description
+#   module_sentence     the remote module's status and load cell sentences
+#   service_answer      the channel, self-test and PPS answers
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
