@@ -117,6 +117,8 @@ std::string usage_text() {
          "                [--file-silence-after <n>] [--wrong-block <block>]\n"
          "                [--keep-files <directory>] [--lose-ack <n>] [--drop-block <n>]\n"
          "                [--refuse-write <sub-code>] [--status-before-ack] [--slow-close <ms>]\n"
+         "                [--lose-channel <port or counter>] [--counter-back <counter>]\n"
+         "                [--dac-step <step>] [--module-silent-after <n>]\n"
          "                [--unit <file> ...] [--quiet]\n"
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
 }

@@ -8,9 +8,11 @@
 // as data, never as a format; every wait for the unit has its limit.
 #include "service/channel_tests.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/prompts.h"
 #include "protocol/answer_wait.h"
@@ -249,7 +251,7 @@ int dac_channel_test(UnitSession& s) {
     console_puts_plain(con, steps[i].label.c_str());
     show_verdict(con, (failed & (1u << (i + 1))) == 0);
   }
-  const int errors = __builtin_popcount(failed);
+  const int errors = std::popcount(failed);
   console_print(con, "\n %d errors found", errors);
   if (key_wait(con) == 't') {
     CommandFrame f = service_frame(kSvcAnalogSequence);

@@ -10,6 +10,7 @@
 // real changes nothing; the log file is only ever replaced whole.
 #include "service/remote_module.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
