@@ -21,6 +21,8 @@
 #   sim_description     the simulator's unit description
 #   graph_files         the graph view's gain file and presets file
 #   service_answers     the snoop answers and the terminal's received bytes
+#   module_sentence     the remote module's status and load cell sentences
+#   service_answer      the channel, self-test and PPS answers
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

@@ -451,6 +451,11 @@ Error k_announce(const Line& l, Ctx& c) {
   return {};
 }
 
+Error k_service(const Line& l, Ctx& c) {
+  const Error e = read_service_keyword(l.words, c.d.service_sim, c.d.module);
+  return e && !e->empty() ? e : Error{};
+}
+
 Error k_fault(const Line& l, Ctx& c) {
   return apply_fault(Words(l.words.begin() + 1, l.words.end()), c.d.faults);
 }
@@ -506,6 +511,9 @@ constexpr Keyword kKeywords[] = {
     {"fault", k_fault},
     {"echo", k_echo},
     {"gyro_module", k_gyro_module},
+    {"channel_counters", k_service},
+    {"pps", k_service},
+    {"module", k_service},
 };
 
 Line split(const std::string& text) {
@@ -635,6 +643,7 @@ std::optional<std::string> apply_fault(const std::vector<std::string>& words, Fa
     }
     return set_int(l, 1, 0, 255, f.refuse_command);
   }
+  if (auto e = apply_service_fault(words, f.service)) return e->empty() ? Error{} : fail(*e);
   return fail("unknown fault switch: " + name);
 }
 

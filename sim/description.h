@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "service_persona.h"
+
 namespace vorn::sim {
 
 constexpr int kBoardSlots = 8;   // Brd1..Brd8; slot 6 also holds an older junction box
@@ -187,6 +189,7 @@ struct Faults {
   int wrong_block = -1;         // the answer to this event block names the next block
   FileStoreFaults file;         // the write side's switches
   int frozen_slot = -1;         // this slot of the test telegram keeps its first value (-1: none)
+  ServiceFaults service;        // channels, counters, self-test, module (service_persona.h)
 };
 
 struct UnitDescription {
@@ -226,6 +229,8 @@ struct UnitDescription {
   std::vector<Channel> channels;
   Motion motion;
   TestTelegram test_telegram;
+  ChannelSim service_sim;  // what the service tests read (service_persona.h)
+  ModulePersona module;    // the remote module persona (off unless described)
 
   // Behaviour.
   int baud = 57600;

@@ -44,6 +44,10 @@ constexpr FaultOption kFaultOptions[] = {
     {"--refuse-write", "refuse_write"},
     {"--slow-close", "slow_close"},
     {"--frozen-slot", "frozen_slot"},
+    {"--lose-channel", "lose_channel"},
+    {"--counter-back", "counter_back"},
+    {"--dac-step", "dac_step"},
+    {"--module-silent-after", "module_silent_after"},
 };
 
 // Command-line words without a value and the fault line each one makes.
@@ -113,6 +117,8 @@ std::string usage_text() {
          "                [--file-silence-after <n>] [--wrong-block <block>]\n"
          "                [--keep-files <directory>] [--lose-ack <n>] [--drop-block <n>]\n"
          "                [--refuse-write <sub-code>] [--status-before-ack] [--slow-close <ms>]\n"
+         "                [--lose-channel <port or counter>] [--counter-back <counter>]\n"
+         "                [--dac-step <step>] [--module-silent-after <n>]\n"
          "                [--unit <file> ...] [--quiet]\n"
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
 }

@@ -251,6 +251,8 @@ void SimUnit::handle_sentence(SimPort& port, const char* line) {
   } else if (number == kSentenceRestartOrTest && *end == ',') {
     const long mode = std::strtol(end + 1, nullptr, 10);
     if (valid_restart_mode(mode)) start_restart(static_cast<int>(mode));
+  } else if (number == kSentenceRemoteCommand && *end == ',') {
+    module_command(end + 1);
   }
 }
 
@@ -374,6 +376,10 @@ void SimUnit::cmd_read(SimPort& port, const uint8_t* p, int n) {
     snoop_answer(port, p, n);
   } else if (sub >= kReadInfoPage0 && sub <= kReadInfoPage3) {
     answer(port, kKindData, page_payload(d_, sub, live()));
+  } else if (sub == kReadChannelCounters) {
+    read_channel_status(port);
+  } else if (sub == kReadPpsInfo) {
+    read_pps(port);
   } else {
     log("read " + std::to_string(sub) + " is not simulated: refused");
     ack(port, p[0], kAckUnknown);
@@ -519,6 +525,10 @@ void SimUnit::cmd_service(SimPort& port, const uint8_t* p, int n) {
       {kSvcVirginize, &SimUnit::svc_virginize},
       {kSvcClearStarts, &SimUnit::svc_clear_starts},
       {kSvcGyroInfo, &SimUnit::svc_gyro_info},
+      {kSvcCountStart, &SimUnit::svc_count_start},
+      {kSvcCountReport, &SimUnit::svc_count_report},
+      {kSvcAnalogSelfTest, &SimUnit::svc_analog_test},
+      {kSvcAnalogSequence, &SimUnit::svc_analog_sequence},
   };
   for (const Entry& e : kLetters) {
     if (e.letter == p[2]) {
@@ -800,6 +810,7 @@ void SimUnit::tick() {
   }
   if (output_on_) send_telegrams();
   if (output_on_ && !d_.faults.silent) send_output_line();
+  module_tick();
 }
 
 int SimUnit::due_in_ms(int cap) const {
@@ -808,6 +819,7 @@ int SimUnit::due_in_ms(int cap) const {
   if (svc_.monitor) due = std::min(due, std::min(svc_.next_greeting_ms, svc_.monitor_end_ms));
   if (!delayed_.empty()) due = std::min(due, delayed_.front().due_ms);
   if (d_.status_interval_ms > 0) due = std::min(due, next_status_ms_);
+  due = std::min(due, module_due_ms());
   for (size_t i = 0; output_on_ && i < d_.channels.size(); ++i)
     if (d_.channels[i].interval_ms > 0) due = std::min(due, next_telegram_ms_[i]);
   if (output_on_ && output_line_ && output_line_->channel.interval_ms > 0)

@@ -96,6 +96,7 @@ class SimUnit {
   int verbose_mask() const { return verbose_mask_; }
   const std::vector<Event>& events(int block) const { return events_.at(block); }
   const UnitCounters& counters() const { return counters_; }
+  const ServiceRun& service() const { return service_; }
   // The file a read request (27/15) opened, while it is open.
   const std::string& open_file() const { return read_.name; }
   // The output line that command 19 defined, and where it sends.
@@ -166,6 +167,21 @@ class SimUnit {
   void snoop_answer(SimPort& port, const uint8_t* p, int n);
   bool service_input(SimPort& port, const uint8_t* data, int length);
   void monitor_tick();
+  // The service tests and the module persona (service_persona.cpp).
+  void svc_count_start(SimPort& port, const uint8_t* p, int n);
+  void svc_count_report(SimPort& port, const uint8_t* p, int n);
+  void svc_analog_test(SimPort& port, const uint8_t* p, int n);
+  void svc_analog_sequence(SimPort& port, const uint8_t* p, int n);
+  void read_channel_status(SimPort& port);
+  void read_pps(SimPort& port);
+  uint32_t counter_now(int i) const;
+  bool module_on() const;
+  void module_start();
+  void module_command(const char* fields);
+  void module_send(const std::string& body);
+  void module_tick();
+  void module_report();
+  int64_t module_due_ms() const;
 
   // Output.
   Bytes frame(uint8_t kind, const Bytes& payload);
@@ -212,6 +228,7 @@ class SimUnit {
   FileStore store_;
   int64_t next_line_ms_ = 0;
   UnitCounters counters_;
+  ServiceRun service_;  // counting, and the module persona
 
   bool binary_on_ = false;
   bool output_on_ = true;

@@ -7,6 +7,7 @@
 #include "console/prompts.h"
 #include "frame/app.h"
 #include "frame/checkout.h"
+#include "frame/channel_commands.h"
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/info_commands.h"
@@ -219,6 +220,8 @@ constexpr MainCommand kMainMenu[] = {
     {key::alt('h'), nullptr, 0, cmd_terminal},
     {key::alt('t'), nullptr, 0, cmd_terminal},
     {key::alt('q'), nullptr, kRightService, cmd_tool_script},
+    {key::fkey(10), nullptr, 0, cmd_remote_module},
+    {key::fkey(11), nullptr, kRightService, cmd_analog_test},
 };
 
 }  // namespace
