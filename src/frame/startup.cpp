@@ -10,6 +10,7 @@
 #include "frame/app.h"
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
+#include "frame/production_commands.h"
 #include "frame/unit_dirs.h"
 #include "platform/udp_socket.h"
 #include "session/paths.h"
@@ -268,6 +269,7 @@ void reset_records(App& app) {
   app.contact = ContactState{};
   app.unit_files = UnitFiles{};
   app.transfer = TransferState{};
+  app.production = ProductionState{};
   app.panel_update = nullptr;
   app.hooks = SessionHooks{};
   app.idle_poll = nullptr;
@@ -313,6 +315,9 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.hooks.contact = [&app](int mode) { return contact_unit(app, mode); };
   app.hooks.restart_unit = [&app](int mode) { restart_unit(app, mode); };
   app.hooks.require_access = [&app](int right) { return require_access(app, right); };
+  app.hooks.renew_udp = [&app] {
+    return udp_discover(app, kDiscoverReopen, app.settings.unit_address_text, app.settings.udp_port);
+  };
   panel_attach(app);
 }
 
@@ -354,7 +359,10 @@ int program_main(App& app, const std::vector<std::string>& args) {
   open_final_window(app);
   settle_directories(app.settings);
   if (app.settings.copy_tool_mode) run_copy_tool_mode(app);
-  choose_link(app);
+  if (app.settings.power_supply_mode)
+    power_supply_start(app);
+  else
+    choose_link(app);
   discover_unit(app);
 
   show_welcome(app, kWelcomeRow);
