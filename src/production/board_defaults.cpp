@@ -91,6 +91,11 @@ void read_line(const BoardFile& f, const std::string& line, BoardDefault& entry,
 
 }  // namespace
 
+void read_board_default_line(int index, const std::string& line, BoardDefaults& defaults) {
+  const BoardFile* f = board_file(index);
+  if (f != nullptr) read_line(*f, line.substr(0, kBoardLineCap), defaults.boards[index], defaults);
+}
+
 std::string board_default_path(int index) {
   const BoardFile* f = board_file(index);
   return f ? site_path(f->path) : std::string();

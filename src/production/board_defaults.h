@@ -49,6 +49,9 @@ struct BoardDefaults {
 // Fills defaults from the board files; a missing file leaves the built-in values.
 void load_board_defaults(UnitSession& session, BoardDefaults& defaults);
 
+// Reads the first line of an entry's board file into defaults, as the load
+// does; fields that do not read keep their values.
+void read_board_default_line(int index, const std::string& line, BoardDefaults& defaults);
 // The board file of an entry; empty for an entry without one.
 std::string board_default_path(int index);
 // Rewrites the entry's board file with "%d %c %c %s": the next serial number,
