@@ -221,6 +221,7 @@ void build_type_choices(UnitSession& session, int family) {
 
 int choose_unit_type(UnitSession& session, int def) {
   const ProductionState& p = session.production;
+  if (p.type_choices.empty()) build_type_choices(session, controller_family(session.info.cpu_kind));
   int first = p.type_first, end = p.type_end;
   // A range without rows offers the unit's current type alone.
   if (end <= first) {

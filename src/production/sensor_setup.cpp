@@ -24,6 +24,7 @@ constexpr long kDitherMax = 1000;
 constexpr float kQMin = 0.00001f;
 constexpr float kQMax = 0.1f;
 constexpr double kMillionths = 1000000.0;
+constexpr const char* kQFormat = "%9.6f";
 constexpr int kMrgRecords = 3;
 constexpr int kMrgFirstRecord = 5;  // payload index of the first 10-byte record
 constexpr int kMrgRecordSize = 10;
@@ -92,6 +93,7 @@ bool ask_rate(UnitSession& session, int i, RateAnswers& state) {
       if (was_escaped(session)) return false;
       p.dither[i] = static_cast<uint16_t>(prompt_int(con, "\n - dither freq: ", 0, kDitherMax, p.dither[i]));
       if (was_escaped(session)) return false;
+      con.prompt.one_shot_real_format = kQFormat;
       const float q = prompt_float(con, "\n - Q factor   : ", kQMin, kQMax,
                                    static_cast<float>(p.q_factor[i] / kMillionths));
       p.q_factor[i] = static_cast<uint32_t>(std::lround(q * kMillionths));
