@@ -41,6 +41,17 @@ TEST_F(BoardInit, KeyboardSidWritesTheBoardAndAdvancesItsFile) {
   EXPECT_FALSE(std::filesystem::exists(board_file("SID_brd.txt.part")));
 }
 
+TEST_F(BoardInit, BoardFileIsReplacedOnlyWhenItsNewCopyIsWhole) {
+  start(sc7_unit());
+  write_file(board_file("SP9_brd.txt"), "500 B A keep\r\n");
+  std::filesystem::create_directories(board_file("SP9_brd.txt.part"));  // no copy can be made
+  load_board_defaults(app(), defaults_);
+  keys("<Return>\n<Return>\n<Return>\n<Return>\n" + kQuiet);
+  EXPECT_EQ(init_board(app(), defaults_, kSelectSp9), 0);
+  EXPECT_EQ(unit().boards[1].code, 93);
+  EXPECT_EQ(read_file(board_file("SP9_brd.txt")), "500 B A keep\r\n");
+}
+
 TEST_F(BoardInit, DecliningSendsNothingAndKeepsTheFile) {
   start(sc7_unit());
   write_file(board_file("SIB_brd.txt"), "77 E B old\r\n");
@@ -180,6 +191,7 @@ TEST(ScanCode, LabelsAndTheTable) {
       {"31-0", false, 0, ""},           // above them
       {"21-99", false, 0, ""},          // no line covers it
       {"20-99999999999", false, 0, ""}, // computed in 64 bits: far above
+      {"21-4294967419", false, 0, ""},  // in 32 bits it would wrap to 21 000 123
       {"2-", false, 0, ""},
       {"", false, 0, ""},
   };
