@@ -18,6 +18,8 @@
 #   frame_text          the F2 view, the .par rewrite, the variant line
 #   transfer            the line transfer's answers, the dotted address check
 #   sim_description     the simulator's unit description
+#   scan_codes          the scanned labels and the scan-code table
+#   board_files         the board defaults files
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
