@@ -23,7 +23,6 @@ namespace vorn {
 
 namespace {
 
-constexpr int kRecordWaitSeconds = 5;
 constexpr int kSystemRecordLength = 23;
 // The unit reads a serial number above 16 bits from its low 16 bits and this
 // marker; the other marker says the 16 bits are the whole number.

@@ -88,6 +88,36 @@ TEST_F(HwConfig, KvsVariantAndOptionsReachTheUnit) {
   EXPECT_EQ(unit().options, 77);
 }
 
+TEST_F(HwConfig, VirginModeQueuesAutoConfigAfterTheRestart) {
+  start(sc7_unit());
+  // Z, yes, restart yes; Auto config then runs by itself: Esc at its type choice.
+  // (No key stands ready during the restart's wait, which a key would end.)
+  keys("x\nZ\ny\n<Return>\n<wait 60000>\n<Esc>\n.\n" + kQuiet);
+  hw_config_menu(app(), app().config_copy);
+  EXPECT_EQ(server_.unit(0).starts(), 1u);  // cleared, then one restart
+  EXPECT_EQ(server_.unit(0).counters().restarts, 1);
+  EXPECT_EQ(app().info.init_result, 0);  // the board initialisation sequence began
+}
+
+TEST_F(HwConfig, RingLaserUnitsAppendToTheGyroSerialFile) {
+  sim::UnitDescription d = sc7_unit();
+  d.boards[0].code = 95;
+  d.type_code = 25;
+  d.sensors[0] = {132, 150311};
+  d.sensors[1] = {133, 1};
+  start(d);
+  app().settings.production_mode = 1;
+  app().production.dither[0] = 555;
+  app().production.q_factor[0] = 10000;
+  const std::string path = share_file("Production documentation/Sensors/GG1320_serno.txt");
+  write_file(path, "earlier\r\n");
+  keys("<Return>\n<Return>\n50017\n<Return>\n<Return>\n<Return>\n<Return>\n" + kQuiet);
+  EXPECT_EQ(system_hw_config(app(), 0), 0);
+  const std::string text = read_file(path);
+  EXPECT_EQ(text.rfind("earlier\r\n\r\nKVS 50017  150311-555-0.01000  MRG   -   -       ", 0), 0u)
+      << text;
+}
+
 TEST_F(HwConfig, ClearEventLogWaitsForTheAcknowledgement) {
   start(sc7_unit());
   EXPECT_EQ(clear_event_log(app()), 0);
