@@ -23,6 +23,8 @@
 #   service_answers     the snoop answers and the terminal's received bytes
 #   module_sentence     the remote module's status and load cell sentences
 #   service_answer      the channel, self-test and PPS answers
+#   scan_codes          the scanned labels and the scan-code table
+#   board_files         the board defaults files
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

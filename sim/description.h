@@ -215,6 +215,11 @@ struct UnitDescription {
   std::array<double, kTempCount> temps{};
   std::array<uint32_t, kErrorWordCount> error_words{};
   int data_channel = 0;
+  int config_byte_9 = 0;      // the system configuration's byte 9 (record offset 10)
+  int hw_class = 0;           // the system configuration's class byte (record offset 13)
+  int64_t install_time = 0;   // of the last system configuration written
+  std::array<uint16_t, 3> dither{};    // ring-laser gyro dither frequencies
+  std::array<uint32_t, 3> q_factor{};  // and Q factors in millionths
   std::string annotation;   // page 0x84
   std::string vessel_info;  // page 0x85
   std::string unit_text;    // page 0x86

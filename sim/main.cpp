@@ -33,5 +33,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!options.scanner.empty()) {
+    if (auto e = server.add_scanner(options.scanner, options.scan_file)) {
+      std::fprintf(stderr, "vorn-sim: %s\n", e->c_str());
+      return 1;
+    }
+  }
   return server.run();
 }

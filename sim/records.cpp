@@ -179,10 +179,10 @@ Bytes info_record(const UnitDescription& d, const LiveValues& live) {
   if (is_imu(d)) return imu_record(d, live);
   ByteWriter w;
   common_head(w, d);
-  w.u8(0);  // spare byte 9
+  w.u8(d.config_byte_9);
   w.u8(d.sw_level);
   w.u8(d.options);
-  w.u8(0);  // spare byte 12
+  w.u8(d.hw_class);
   times(w, d, live);
   w.be32(d.flag_word);
   w.zeros(kRecordUnusedGap);

@@ -119,7 +119,7 @@ std::string usage_text() {
          "                [--refuse-write <sub-code>] [--status-before-ack] [--slow-close <ms>]\n"
          "                [--lose-channel <port or counter>] [--counter-back <counter>]\n"
          "                [--dac-step <step>] [--module-silent-after <n>]\n"
-         "                [--unit <file> ...] [--quiet]\n"
+         "                [--unit <file> ...] [--scanner <symlink> [--scan-file <file>]] [--quiet]\n"
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
 }
 
@@ -133,6 +133,10 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     }
     if (a == "--quiet") {
       o.quiet = true;
+      continue;
+    }
+    if ((a == "--scanner" || a == "--scan-file") && i + 1 < args.size()) {
+      (a == "--scanner" ? o.scanner : o.scan_file) = args[++i];
       continue;
     }
     const FaultOption* flag_fault = fault_flag(a);
@@ -157,7 +161,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     else if (auto e = unit_option(a, args[++i], u))
       return e;
   }
-  if (o.units.empty() && !o.help) return std::string("no --unit given");
+  if (o.units.empty() && o.scanner.empty() && !o.help) return std::string("no --unit given");
+  if (!o.scan_file.empty() && o.scanner.empty()) return std::string("--scan-file without --scanner");
   for (const UnitSetup& u : o.units)
     if (u.udp.empty() && u.pty.empty()) return u.description_path + ": give --udp or --pty";
   out = std::move(o);
@@ -227,6 +232,18 @@ std::optional<std::string> Server::add_unit(UnitDescription d, const std::string
   return std::nullopt;
 }
 
+std::optional<std::string> Server::add_scanner(const std::string& link,
+                                               const std::string& codes_file) {
+  auto scanner = std::make_unique<Scanner>(clock_);
+  if (auto e = scanner->open(link, codes_file)) return e;
+  scanner->on_log = [this](const std::string& line) {
+    if (on_log) on_log(line);
+  };
+  scanner_ = std::move(scanner);
+  announce_listening("scanner " + link + " -> " + scanner_->port().device());
+  return std::nullopt;
+}
+
 void Server::announce_listening(const std::string& line) {
   if (on_listen) on_listen(line);
 }
@@ -287,6 +304,9 @@ bool Server::step(int wait_ms) {
     if (e.pty && count < kPollFdsMax) fds[count++] = {e.pty->fd(), POLLIN, 0};
     wait_ms = e.unit->due_in_ms(wait_ms);
   }
+  if (scanner_ && scanner_->source_fd() >= 0 && count < kPollFdsMax)
+    fds[count++] = {scanner_->source_fd(), POLLIN, 0};
+  if (scanner_) wait_ms = scanner_->due_in_ms(wait_ms);
   const int64_t wait_ns = paced_wait_ns(int64_t{wait_ms} * kNsPerMs);
   const nfds_t stop_index = count;
   if (stop_fd_ >= 0) fds[count++] = {stop_fd_, POLLIN, 0};
@@ -299,6 +319,7 @@ bool Server::step(int wait_ms) {
     e.unit->tick();
     if (e.pty) e.pty->flush();
   }
+  if (scanner_) scanner_->step();
   return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "pty_port.h"
+#include "scanner.h"
 #include "sim_unit.h"
 #include "udp_port.h"
 
@@ -43,6 +44,8 @@ struct UnitSetup {
 
 struct Options {
   std::vector<UnitSetup> units;
+  std::string scanner;    // symlink of the bar-code scanner's terminal; empty: none
+  std::string scan_file;  // the scanner's codes; empty: standard input
   bool quiet = false;  // no log lines on standard error
   bool help = false;
 };
@@ -67,6 +70,9 @@ class Server {
   // Adds a unit from a description in hand (tests).
   std::optional<std::string> add_unit(UnitDescription d, const std::string& udp,
                                       const std::string& pty);
+  // Adds the bar-code scanner (scanner.h); answers what went wrong.
+  std::optional<std::string> add_scanner(const std::string& link, const std::string& codes_file);
+  Scanner* scanner() { return scanner_.get(); }
   // One pass: waits up to wait_ms for input, handles it and sends what is due.
   // Answers false when a stop signal came.
   bool step(int wait_ms);
@@ -99,6 +105,7 @@ class Server {
 
   Clock& clock_;
   std::vector<Entry> entries_;
+  std::unique_ptr<Scanner> scanner_;
   int stop_fd_ = -1;
 };
 

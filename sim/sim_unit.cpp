@@ -588,6 +588,7 @@ void SimUnit::svc_virginize(SimPort& port, const uint8_t* p, int) {
   starts_ = 0;
   d_.run_time = 0;
   run_start_ms_ = now();
+  for (int i = 0; i < 3; ++i) d_.sensors[i].serial = 0;  // gyro serial numbers
   ack(port, p[0], 0);
 }
 

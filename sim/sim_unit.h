@@ -149,6 +149,7 @@ class SimUnit {
   void cmd_param_block(SimPort& port, const uint8_t* p, int n);
   void cmd_output_line(SimPort& port, const uint8_t* p, int n);
   void cmd_file(SimPort& port, const uint8_t* p, int n);
+  void cmd_hardware(SimPort& port, const uint8_t* p, int n);  // production.cpp
   void file_open(SimPort& port, const std::string& name);
   void file_read(SimPort& port);
   void file_reply(SimPort& port, const FileReply& r);

@@ -13,6 +13,7 @@
 #include "frame/info_commands.h"
 #include "frame/livedata_commands.h"
 #include "frame/main_menu.h"
+#include "frame/production_commands.h"
 #include "frame/status_commands.h"
 #include "frame/transfer_commands.h"
 #include "service/service_commands.h"
@@ -169,7 +170,7 @@ struct MainCommand {
 constexpr MainCommand kMainMenu[] = {
     {'I', " I  get info from Unit", 0, cmd_unit_info},
     {'7', " 7  init SC7 board", 0, nullptr},
-    {key::fkey(8), " F8 build system", 0, nullptr},
+    {key::fkey(8), " F8 build system", kRightProduction, cmd_build_system},
     {'O', " O  get config, status file from Unit", 0, cmd_fetch_config},
     {'R', " R  read config file and send to Unit ", 0, cmd_send_config},
     {'L', " L  display & log Unit data", 0, cmd_live_data},

@@ -10,6 +10,7 @@
 #include "frame/app.h"
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
+#include "frame/production_commands.h"
 #include "frame/unit_dirs.h"
 #include "livedata/graph_files.h"
 #include "platform/udp_socket.h"
@@ -278,6 +279,7 @@ void reset_records(App& app) {
   app.unit_files = UnitFiles{};
   app.transfer = TransferState{};
   app.service = ServiceState{};
+  app.production = ProductionState{};
   app.panel_update = nullptr;
   app.hooks = SessionHooks{};
   app.idle_poll = nullptr;
@@ -323,6 +325,9 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.hooks.contact = [&app](int mode) { return contact_unit(app, mode); };
   app.hooks.restart_unit = [&app](int mode) { restart_unit(app, mode); };
   app.hooks.require_access = [&app](int right) { return require_access(app, right); };
+  app.hooks.renew_udp = [&app] {
+    return udp_discover(app, kDiscoverReopen, app.settings.unit_address_text, app.settings.udp_port);
+  };
   panel_attach(app);
 }
 
@@ -365,7 +370,10 @@ int program_main(App& app, const std::vector<std::string>& args) {
   settle_directories(app.settings);
   load_gain_presets(app);
   if (app.settings.copy_tool_mode) run_copy_tool_mode(app);
-  choose_link(app);
+  if (app.settings.power_supply_mode)
+    power_supply_start(app);
+  else
+    choose_link(app);
   discover_unit(app);
 
   show_welcome(app, kWelcomeRow);

@@ -17,6 +17,9 @@ struct SessionHooks {
   std::function<void(int mode)> restart_unit;
   // 1 when the operator holds the right (after the refusal message when not).
   std::function<int(int right)> require_access;
+  // Renews the UDP contact with the unit on a freshly opened endpoint (the
+  // discovery again); answers its result.
+  std::function<int()> renew_udp;
 };
 
 inline int session_contact(const SessionHooks& hooks, int mode) {

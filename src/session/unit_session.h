@@ -24,6 +24,7 @@
 #include "session/options.h"
 #include "session/panel_state.h"
 #include "session/service_state.h"
+#include "session/production_state.h"
 #include "session/session_hooks.h"
 #include "session/transfer_state.h"
 #include "session/unit_files.h"
@@ -54,6 +55,7 @@ struct UnitSession {
   ConfigState config_state;        // the configuration layer's program-wide values
   TransferState transfer;          // file transfer to the unit
   ServiceState service;            // what the test menu keeps between uses
+  ProductionState production;      // the unit being built
 
   std::unique_ptr<UnitLink> link;
   RxState rx;
