@@ -5,6 +5,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/bench_commands.h"
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
 #include "frame/info_commands.h"
@@ -134,7 +135,7 @@ struct MainCommand {
 
 constexpr MainCommand kMainMenu[] = {
     {'I', " I  get info from Unit", 0, cmd_unit_info},
-    {'7', " 7  init SC7 board", 0, nullptr},
+    {'7', " 7  init SC7 board", kRightProduction, cmd_board_test_7},
     {key::fkey(8), " F8 build system", 0, nullptr},
     {'O', " O  get config, status file from Unit", 0, cmd_fetch_config},
     {'R', " R  read config file and send to Unit ", 0, cmd_send_config},
@@ -180,6 +181,8 @@ constexpr MainCommand kMainMenu[] = {
     {key::alt('f'), nullptr, 0, cmd_send_param_lines},
     {key::ctrl('p'), nullptr, 0, cmd_wash_params},
     {key::alt('l'), nullptr, 0, cmd_live_data_udp},
+    {'8', nullptr, kRightProduction, cmd_board_test_8},
+    {'9', nullptr, kRightProduction, cmd_board_test_9},
 };
 
 }  // namespace

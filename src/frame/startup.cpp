@@ -8,6 +8,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/bench_commands.h"
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
 #include "frame/unit_dirs.h"
@@ -268,6 +269,7 @@ void reset_records(App& app) {
   app.contact = ContactState{};
   app.unit_files = UnitFiles{};
   app.transfer = TransferState{};
+  app.production = ProductionState{};
   app.panel_update = nullptr;
   app.hooks = SessionHooks{};
   app.idle_poll = nullptr;
@@ -313,6 +315,7 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.hooks.contact = [&app](int mode) { return contact_unit(app, mode); };
   app.hooks.restart_unit = [&app](int mode) { restart_unit(app, mode); };
   app.hooks.require_access = [&app](int right) { return require_access(app, right); };
+  app.hooks.unit_alive = [&app] { return identify_unit(app); };
   panel_attach(app);
 }
 
@@ -353,8 +356,12 @@ int program_main(App& app, const std::vector<std::string>& args) {
   set_window_position(app.settings);
   open_final_window(app);
   settle_directories(app.settings);
+  take_bench_options(app);
   if (app.settings.copy_tool_mode) run_copy_tool_mode(app);
-  choose_link(app);
+  if (app.settings.power_supply_mode)
+    power_supply_start(app);
+  else
+    choose_link(app);
   discover_unit(app);
 
   show_welcome(app, kWelcomeRow);

@@ -23,6 +23,7 @@
 #include "session/contact_state.h"
 #include "session/options.h"
 #include "session/panel_state.h"
+#include "session/production_state.h"
 #include "session/session_hooks.h"
 #include "session/transfer_state.h"
 #include "session/unit_files.h"
@@ -52,6 +53,7 @@ struct UnitSession {
   UnitConfig config, config_copy;  // current configuration and the check copy
   ConfigState config_state;        // the configuration layer's program-wide values
   TransferState transfer;          // file transfer to the unit
+  ProductionState production;      // bench options, supply, board under test, probe
 
   std::unique_ptr<UnitLink> link;
   RxState rx;
