@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench.h"
 #include "platform/clock.h"
 #include "pty_port.h"
 #include "sim_unit.h"
@@ -43,6 +44,7 @@ struct UnitSetup {
 
 struct Options {
   std::vector<UnitSetup> units;
+  BenchSetup bench;    // bench supply and JTAG target
   bool quiet = false;  // no log lines on standard error
   bool help = false;
 };
@@ -58,7 +60,7 @@ constexpr int kAuxPortBase = 57550;
 
 class Server {
  public:
-  explicit Server(Clock& clock) : clock_(clock) {}
+  explicit Server(Clock& clock) : clock_(clock), bench_(clock) {}
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -67,6 +69,9 @@ class Server {
   // Adds a unit from a description in hand (tests).
   std::optional<std::string> add_unit(UnitDescription d, const std::string& udp,
                                       const std::string& pty);
+  // Opens the bench's supply and JTAG target; answers what went wrong.
+  std::optional<std::string> open_bench(const BenchSetup& setup);
+  Bench& bench() { return bench_; }
   // One pass: waits up to wait_ms for input, handles it and sends what is due.
   // Answers false when a stop signal came.
   bool step(int wait_ms);
@@ -100,6 +105,7 @@ class Server {
   Clock& clock_;
   std::vector<Entry> entries_;
   int stop_fd_ = -1;
+  Bench bench_;
 };
 
 // Whether a datagram asks for discovery: "$PQDV,88" or the announce order.

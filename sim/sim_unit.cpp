@@ -187,6 +187,7 @@ bool SimUnit::line_matches(SimPort& port) {
 void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
   Reader* r = reader_of(port);
   if (r == nullptr || d_.faults.silent || restarting_ || !line_matches(port)) return;
+  if (powered && !powered()) return;
   if (port.datagrams() && is_file_datagram(data, length)) {
     file_reply(port, store_.file_datagram(data, length, d_.serial));
     return;
@@ -292,6 +293,7 @@ void SimUnit::obey(SimPort& port, const uint8_t* p, int n) {
       {kCmdParamBlock, &SimUnit::cmd_param_block},
       {kCmdUdpOutputLine, &SimUnit::cmd_output_line},
       {kCmdFile, &SimUnit::cmd_file},
+      {kCmdHardware, &SimUnit::cmd_board_measure},
   };
   for (const Entry& e : kCommands) {
     if (e.code == p[0]) {
