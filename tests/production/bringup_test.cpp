@@ -15,47 +15,7 @@ namespace {
 using testing::Scratch;
 using testing::pattern_bytes;
 using testing::screen_text;
-
-// A DebugProbe straight onto the simulator's target, with the times of the
-// board check's start and end seen on the clock.
-class TargetProbe final : public DebugProbe {
- public:
-  explicit TargetProbe(Clock& clock) : clock_(clock) { target.reset(); }
-  int connect(const std::string&) override { return 0; }
-  int reset_target() override { return target.reset(), 0; }
-  int set_up(const ProbeSetup& s) override {
-    entries = static_cast<int>(s.entries.size());
-    return 0;
-  }
-  int read_word(uint32_t address, uint32_t& value) override {
-    if (address == kMailCpld && check_start < 0) check_start = clock_.monotonic_ms();
-    value = target.read_word(address);
-    if (address == kMailMeasures + 16 && bad_measure) value = 0;
-    return 0;
-  }
-  int write_word(uint32_t address, uint32_t value) override {
-    if (address == 0x600014 && check_end < 0) check_end = clock_.monotonic_ms();
-    target.write_word(address, value);
-    return 0;
-  }
-  int load_image(const ProbeImage& image, uint32_t offset) override {
-    for (const ImageChunk& c : image) target.write(c.address + offset, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
-    return 0;
-  }
-  int read_register(int n, uint32_t& v) override { return v = target.read_register(n), 0; }
-  int write_register(int n, uint32_t v) override { return target.write_register(n, v), 0; }
-  int run() override { return target.run(), 0; }
-  int stop() override { return target.stop(), 0; }
-  std::string error_text(int) const override { return "target probe error"; }
-
-  sim::BoardTarget target;
-  bool bad_measure = false;
-  int entries = 0;
-  int64_t check_start = -1, check_end = -1;
-
- private:
-  Clock& clock_;
-};
+using testing::TargetProbe;
 
 struct BringupBench {
   BringupBench() {
