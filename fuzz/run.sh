@@ -18,6 +18,9 @@
 #   frame_text          the F2 view, the .par rewrite, the variant line
 #   transfer            the line transfer's answers, the dotted address check
 #   sim_description     the simulator's unit description
+#   srecords            the S-record reader of the JTAG bring-up
+#   remote_packets      the debugger's remote protocol packets
+#   supply_replies      the laboratory supplies' identification replies
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
