@@ -1,6 +1,8 @@
 // The simulator's production bench (see bench.h).
 #include "bench.h"
 
+#include <cstdio>
+
 namespace vorn::sim {
 
 namespace {
@@ -8,6 +10,21 @@ namespace {
 constexpr int kSupplyBaud = 9600;
 constexpr int kSupplyChunk = 256;
 constexpr int kDelayMaxMs = 60000;
+
+// Bytes as a log line shows them: printable ones as they are, others as \xNN.
+std::string shown_bytes(const uint8_t* data, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    if (data[i] >= 0x20 && data[i] < 0x7F && data[i] != '\\') {
+      text += static_cast<char>(data[i]);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", data[i]);
+      text += hex;
+    }
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -75,7 +92,10 @@ void Bench::serve() {
   if (supply_pty_) {
     uint8_t buffer[kSupplyChunk];
     const int n = supply_pty_->receive(buffer, sizeof buffer);
-    if (n > 0) supply_->take_input(buffer, n);
+    if (n > 0) {
+      supply_->take_input(buffer, n);
+      if (on_log) on_log("supply <- " + shown_bytes(buffer, n));
+    }
     const std::string reply = supply_->take_output();
     if (!reply.empty())
       supply_pty_->send(reinterpret_cast<const uint8_t*>(reply.data()), static_cast<int>(reply.size()));

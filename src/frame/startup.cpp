@@ -316,6 +316,9 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.hooks.restart_unit = [&app](int mode) { restart_unit(app, mode); };
   app.hooks.require_access = [&app](int right) { return require_access(app, right); };
   app.hooks.unit_alive = [&app] { return identify_unit(app); };
+  app.hooks.renew_udp_contact = [&app] {
+    return udp_discover(app, kDiscoverReopen, app.settings.unit_address_text, app.settings.udp_port);
+  };
   panel_attach(app);
 }
 

@@ -252,12 +252,13 @@ void show_limit(UnitSession& s, double value, bool bad) {
   console_print(s.con, bad ? "^5 %8.3f^0" : "^1 %8.3f^0", value);
 }
 
-// The UDP link to the unit after the board came up.
+// The UDP link to the unit after the board came up: the unit found again on
+// a fresh endpoint, the link switched to UDP.
 void switch_to_udp(UnitSession& s) {
+  if (s.hooks.renew_udp_contact) s.hooks.renew_udp_contact();
   s.options->com_port = 0;
   s.command_pause = kCommandPauseUdpMs;
   s.data_channel = kUdpDataChannel;
-  udp_startup(s.link->udp);
   link_open(*s.link, 0, 0, kUdpLinkPortSwitch);
 }
 

@@ -19,6 +19,8 @@ struct SessionHooks {
   std::function<int(int right)> require_access;
   // Asks whether the unit answers (the identity query); 0 when it does.
   std::function<int()> unit_alive;
+  // Finds the unit over UDP again on a freshly opened endpoint; 0 when found.
+  std::function<int()> renew_udp_contact;
 };
 
 inline int session_contact(const SessionHooks& hooks, int mode) {
