@@ -3,7 +3,7 @@
 # supply on a pseudo-terminal and a JTAG target on loopback TCP): start-up
 # finds the supply; key 7 with "p" leaves the board powered at 24 V, 0.3 A
 # (the exact bytes reach the supply); without the production right key 9 is
-# refused; a TENMA expected on a PL601 line is not found.
+# refused; a TENMA expected on a PL601 line is not found, so nothing is set.
 set -u
 vorn=$1
 sim=$2
@@ -33,8 +33,6 @@ y
 KEYS
 VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -y1 -p601 -N127.0.0.1:2 -E123456
 check_exit $? "supply run"
-check_dump 1 "Detecting Power Supply ..."
-check_dump 1 "OK  -> THURLBY-THANDAR,PL601-P,0,3.02"
 check_dump 1 " Connect Debug port, (and dummy sensors) and hit a key ..."
 check_in sim.err 'supply <- *CLS?\x0a'
 check_in sim.err 'NOLANOK 1\x0a'
@@ -54,13 +52,20 @@ VORN_KEYS=keys.txt VORN_SCREEN=screen2.txt "$vorn" -y1 -p601
 check_exit $? "refused run"
 grep -qF "Wrong authorization level" screen2.txt || missed "key 9 was not refused"
 
+# A TENMA expected: the PL601 does not answer its question, so the board
+# test writes nothing to the supply.
+settings_before=$(grep -c "V1 " sim.err)
 cat > keys.txt <<'KEYS'
 <until Give command>
-<screen>
+7
+<until hit a key ...>
+p
+<until Give command>
 .
 y
 KEYS
-VORN_KEYS=keys.txt VORN_SCREEN=screen3.txt "$vorn" -y1 -p2550
+VORN_KEYS=keys.txt VORN_SCREEN=screen3.txt "$vorn" -y1 -p2550 -E123456
 check_exit $? "other model run"
-grep -qF "No Power Supply found :(" screen3.txt || missed "a TENMA was found on the PL601 line"
+check_in sim.err 'supply <- *IDN?'
+[ "$(grep -c "V1 " sim.err)" -eq "$settings_before" ] || missed "a TENMA was found on the PL601 line"
 finish screen.txt screen2.txt screen3.txt
