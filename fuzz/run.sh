@@ -25,6 +25,9 @@
 #   service_answer      the channel, self-test and PPS answers
 #   scan_codes          the scanned labels and the scan-code table
 #   board_files         the board defaults files
+#   srecords            the S-record reader of the JTAG bring-up
+#   remote_packets      the debugger's remote protocol packets
+#   supply_replies      the laboratory supplies' identification replies
 set -eu
 minutes=${1:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

@@ -39,5 +39,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (auto e = server.open_bench(options.bench)) {
+    std::fprintf(stderr, "vorn-sim: %s\n", e->c_str());
+    return 1;
+  }
   return server.run();
 }

@@ -101,7 +101,7 @@ bool sensor_record(UnitDescription& d, const uint8_t* p, int n) {
 
 }  // namespace
 
-void SimUnit::cmd_hardware(SimPort& port, const uint8_t* p, int n) {
+void SimUnit::hw_production_record(SimPort& port, const uint8_t* p, int n) {
   if (n < 2) {
     ack(port, p[0], kAckRefused);
     return;

@@ -119,7 +119,8 @@ std::string usage_text() {
          "                [--refuse-write <sub-code>] [--status-before-ack] [--slow-close <ms>]\n"
          "                [--lose-channel <port or counter>] [--counter-back <counter>]\n"
          "                [--dac-step <step>] [--module-silent-after <n>]\n"
-         "                [--unit <file> ...] [--scanner <symlink> [--scan-file <file>]] [--quiet]\n"
+         "                [--unit <file> ...] [--scanner <symlink> [--scan-file <file>]] [--quiet]\n" +
+         bench_usage_text() +
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
 }
 
@@ -127,6 +128,10 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (auto bench = parse_bench_option(args, i, o.bench)) {
+      if (!bench->empty()) return bench;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       o.help = true;
       continue;
@@ -161,7 +166,9 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     else if (auto e = unit_option(a, args[++i], u))
       return e;
   }
-  if (o.units.empty() && o.scanner.empty() && !o.help) return std::string("no --unit given");
+  const bool bench = !o.bench.jtag.empty() || !o.bench.supply_pty.empty();
+  if (o.units.empty() && o.scanner.empty() && !o.help && !bench)
+    return std::string("no --unit given");
   if (!o.scan_file.empty() && o.scanner.empty()) return std::string("--scan-file without --scanner");
   for (const UnitSetup& u : o.units)
     if (u.udp.empty() && u.pty.empty()) return u.description_path + ": give --udp or --pty";
@@ -225,6 +232,7 @@ std::optional<std::string> Server::add_unit(UnitDescription d, const std::string
   };
   const size_t index = entries_.size();
   e.unit->on_address_change = [this, index](int aux) { move_address(entries_[index], aux); };
+  e.unit->powered = [this] { return bench_.powers_unit(); };
   entries_.push_back(std::move(e));
   Entry& added = entries_.back();
   if (added.udp) announce_listening("udp " + added.udp->where());
@@ -242,6 +250,13 @@ std::optional<std::string> Server::add_scanner(const std::string& link,
   scanner_ = std::move(scanner);
   announce_listening("scanner " + link + " -> " + scanner_->port().device());
   return std::nullopt;
+}
+
+std::optional<std::string> Server::open_bench(const BenchSetup& setup) {
+  bench_.on_log = [this](const std::string& line) {
+    if (on_log) on_log(line);
+  };
+  return bench_.open(setup, [this](const std::string& line) { announce_listening(line); });
 }
 
 void Server::announce_listening(const std::string& line) {
@@ -308,12 +323,16 @@ bool Server::step(int wait_ms) {
     fds[count++] = {scanner_->source_fd(), POLLIN, 0};
   if (scanner_) wait_ms = scanner_->due_in_ms(wait_ms);
   const int64_t wait_ns = paced_wait_ns(int64_t{wait_ms} * kNsPerMs);
+  int bench_fds[kWaitFdsMax];
+  const int bench_count = bench_.fds(bench_fds, kWaitFdsMax);
+  for (int i = 0; i < bench_count && count < kPollFdsMax; ++i) fds[count++] = {bench_fds[i], POLLIN, 0};
   const nfds_t stop_index = count;
   if (stop_fd_ >= 0) fds[count++] = {stop_fd_, POLLIN, 0};
   const timespec wait{static_cast<time_t>(wait_ns / kNsPerSecond),
                       static_cast<long>(wait_ns % kNsPerSecond)};
   ::ppoll(fds, count, &wait, nullptr);
   if (stop_fd_ >= 0 && (fds[stop_index].revents & POLLIN)) return false;
+  bench_.serve();
   for (Entry& e : entries_) {
     take_datagrams(e);
     e.unit->tick();

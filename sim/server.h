@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench.h"
 #include "platform/clock.h"
 #include "pty_port.h"
 #include "scanner.h"
@@ -46,6 +47,7 @@ struct Options {
   std::vector<UnitSetup> units;
   std::string scanner;    // symlink of the bar-code scanner's terminal; empty: none
   std::string scan_file;  // the scanner's codes; empty: standard input
+  BenchSetup bench;    // bench supply and JTAG target
   bool quiet = false;  // no log lines on standard error
   bool help = false;
 };
@@ -61,7 +63,7 @@ constexpr int kAuxPortBase = 57550;
 
 class Server {
  public:
-  explicit Server(Clock& clock) : clock_(clock) {}
+  explicit Server(Clock& clock) : clock_(clock), bench_(clock) {}
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -73,6 +75,9 @@ class Server {
   // Adds the bar-code scanner (scanner.h); answers what went wrong.
   std::optional<std::string> add_scanner(const std::string& link, const std::string& codes_file);
   Scanner* scanner() { return scanner_.get(); }
+  // Opens the bench's supply and JTAG target; answers what went wrong.
+  std::optional<std::string> open_bench(const BenchSetup& setup);
+  Bench& bench() { return bench_; }
   // One pass: waits up to wait_ms for input, handles it and sends what is due.
   // Answers false when a stop signal came.
   bool step(int wait_ms);
@@ -107,6 +112,7 @@ class Server {
   std::vector<Entry> entries_;
   std::unique_ptr<Scanner> scanner_;
   int stop_fd_ = -1;
+  Bench bench_;
 };
 
 // Whether a datagram asks for discovery: "$PQDV,88" or the announce order.

@@ -50,7 +50,7 @@ Bytes text_payload(uint8_t sub, const char* text) {
 
 }  // namespace
 
-void SimUnit::cmd_hardware(SimPort& port, const uint8_t* p, int n) {
+void SimUnit::hw_service_record(SimPort& port, const uint8_t* p, int n) {
   const int sub = n > 1 ? p[1] : -1;
   if (sub == kHwMemoryWord && n >= 6) {
     const uint32_t address = uint32_t{p[2]} << 24 | uint32_t{p[3]} << 16 | uint32_t{p[4]} << 8 | p[5];

@@ -187,6 +187,7 @@ bool SimUnit::line_matches(SimPort& port) {
 void SimUnit::take_input(SimPort& port, const uint8_t* data, int length) {
   Reader* r = reader_of(port);
   if (r == nullptr || d_.faults.silent || restarting_ || !line_matches(port)) return;
+  if (powered && !powered()) return;
   if (service_input(port, data, length)) return;
   if (port.datagrams() && is_file_datagram(data, length)) {
     file_reply(port, store_.file_datagram(data, length, d_.serial));
@@ -447,6 +448,33 @@ void SimUnit::cmd_output_line(SimPort& port, const uint8_t* p, int n) {
   next_line_ms_ = now() + out.channel.interval_ms;
   log("output line defined: " + line);
   ack(port, p[0], 0);
+}
+
+void SimUnit::cmd_hardware(SimPort& port, const uint8_t* p, int n) {
+  using Handler = void (SimUnit::*)(SimPort&, const uint8_t*, int);
+  struct Entry {
+    uint8_t sub;
+    Handler run;
+  };
+  static constexpr Entry kRecords[] = {
+      {kHwBoardRecord, &SimUnit::hw_production_record},
+      {kHwSystemConfig, &SimUnit::hw_production_record},
+      {kHwSensorRecord, &SimUnit::hw_production_record},
+      {kHwSetupStep6, &SimUnit::hw_production_record},
+      {kHwSetupStep7, &SimUnit::hw_production_record},
+      {kHwBoardMeasure, &SimUnit::cmd_board_measure},
+      {kHwMemoryWord, &SimUnit::hw_service_record},
+      {kHwTaskInfo, &SimUnit::hw_service_record},
+      {kHwStackInfo, &SimUnit::hw_service_record},
+  };
+  for (const Entry& e : kRecords) {
+    if (n > 1 && e.sub == p[1]) {
+      (this->*e.run)(port, p, n);
+      return;
+    }
+  }
+  log("hardware record " + std::to_string(n > 1 ? p[1] : -1) + " is not simulated: refused");
+  ack(port, p[0], kAckUnknown);
 }
 
 void SimUnit::cmd_file(SimPort& port, const uint8_t* p, int n) {

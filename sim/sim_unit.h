@@ -109,6 +109,8 @@ class SimUnit {
   std::function<void(const std::string& line)> on_log;
   // After a restart that took a new auxiliary address number.
   std::function<void(int aux_address)> on_address_change;
+  // Whether the unit has power (a bench supply's output); unset: always.
+  std::function<bool()> powered;
 
   class FrameBuilder;
 
@@ -149,7 +151,11 @@ class SimUnit {
   void cmd_param_block(SimPort& port, const uint8_t* p, int n);
   void cmd_output_line(SimPort& port, const uint8_t* p, int n);
   void cmd_file(SimPort& port, const uint8_t* p, int n);
-  void cmd_hardware(SimPort& port, const uint8_t* p, int n);  // production.cpp
+  // Command 31 goes by its sub-code to the records of production.cpp,
+  // service.cpp and board_bench.cpp.
+  void cmd_hardware(SimPort& port, const uint8_t* p, int n);
+  void hw_production_record(SimPort& port, const uint8_t* p, int n);  // production.cpp
+  void cmd_board_measure(SimPort& port, const uint8_t* p, int n);  // board_bench.cpp
   void file_open(SimPort& port, const std::string& name);
   void file_read(SimPort& port);
   void file_reply(SimPort& port, const FileReply& r);
@@ -163,7 +169,7 @@ class SimUnit {
   void svc_virginize(SimPort& port, const uint8_t* p, int n);
   void svc_clear_starts(SimPort& port, const uint8_t* p, int n);
   // Service commands (service.cpp).
-  void cmd_hardware(SimPort& port, const uint8_t* p, int n);
+  void hw_service_record(SimPort& port, const uint8_t* p, int n);
   void svc_gyro_info(SimPort& port, const uint8_t* p, int n);
   void snoop_answer(SimPort& port, const uint8_t* p, int n);
   bool service_input(SimPort& port, const uint8_t* data, int length);
@@ -250,6 +256,7 @@ class SimUnit {
   uint32_t telegrams_streamed_ = 0;  // counts towards the mixed-in messages
   uint32_t checked_items_ = 0;
   uint32_t random_state_;
+  uint32_t measure_rounds_ = 0;  // sensor interface data requests answered
 };
 
 }  // namespace vorn::sim

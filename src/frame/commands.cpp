@@ -6,6 +6,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/bench_commands.h"
 #include "frame/checkout.h"
 #include "frame/channel_commands.h"
 #include "frame/config_commands.h"
@@ -169,7 +170,7 @@ struct MainCommand {
 
 constexpr MainCommand kMainMenu[] = {
     {'I', " I  get info from Unit", 0, cmd_unit_info},
-    {'7', " 7  init SC7 board", 0, nullptr},
+    {'7', " 7  init SC7 board", kRightProduction, cmd_board_test_7},
     {key::fkey(8), " F8 build system", kRightProduction, cmd_build_system},
     {'O', " O  get config, status file from Unit", 0, cmd_fetch_config},
     {'R', " R  read config file and send to Unit ", 0, cmd_send_config},
@@ -223,6 +224,8 @@ constexpr MainCommand kMainMenu[] = {
     {key::alt('q'), nullptr, kRightService, cmd_tool_script},
     {key::fkey(10), nullptr, 0, cmd_remote_module},
     {key::fkey(11), nullptr, kRightService, cmd_analog_test},
+    {'8', nullptr, kRightProduction, cmd_board_test_8},
+    {'9', nullptr, kRightProduction, cmd_board_test_9},
 };
 
 }  // namespace

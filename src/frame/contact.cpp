@@ -302,6 +302,7 @@ bool identity_of_answer(const RxFrame& frame, std::string& identity) {
 
 int contact_unit(App& app, int mode) {
   forget_unit(app);
+  app.production.gyro_check_due = true;
   if (mode == kContactResetOnly) return kContactMade;
   bool made = false;
   if (app.settings.com_port == 0) {

@@ -72,6 +72,7 @@ void power_supply_start(App& app) {
   open_scanner_port(app);
   app.command_pause = kCommandPauseUdpMs;
   app.data_channel = kUdpDataChannel;
+  app.link->udp.system_port = s.udp_system_port;
   udp_startup(app.link->udp);
   link_open(*app.link, 0, 0, kUdpLinkPortSwitch);
 }

@@ -8,6 +8,7 @@
 #include "console/keycodes.h"
 #include "console/prompts.h"
 #include "frame/app.h"
+#include "frame/bench_commands.h"
 #include "frame/config_commands.h"
 #include "frame/main_menu.h"
 #include "frame/production_commands.h"
@@ -325,7 +326,8 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.hooks.contact = [&app](int mode) { return contact_unit(app, mode); };
   app.hooks.restart_unit = [&app](int mode) { restart_unit(app, mode); };
   app.hooks.require_access = [&app](int right) { return require_access(app, right); };
-  app.hooks.renew_udp = [&app] {
+  app.hooks.unit_alive = [&app] { return identify_unit(app); };
+  app.hooks.renew_udp_contact = [&app] {
     return udp_discover(app, kDiscoverReopen, app.settings.unit_address_text, app.settings.udp_port);
   };
   panel_attach(app);
@@ -369,6 +371,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   open_final_window(app);
   settle_directories(app.settings);
   load_gain_presets(app);
+  take_bench_options(app);
   if (app.settings.copy_tool_mode) run_copy_tool_mode(app);
   if (app.settings.power_supply_mode)
     power_supply_start(app);

@@ -1,6 +1,8 @@
 // Board tests of new boards and the production reports filed for them.
 #pragma once
 
+#include <string>
+
 #include "production/board_defaults.h"
 #include "session/unit_session.h"
 
@@ -17,5 +19,21 @@ int scx_test(UnitSession& session);
 int write_six_report(UnitSession& session, const BoardDefault& interface_board);
 // Files the unit's hardware configuration report (.cfg). Answers 0.
 int write_hw_report(UnitSession& session);
+
+// The supply voltage limit test; sets hilo_result and the limits found.
+// 0 OK; -1 or -3 power supply error; -2 or -4 no contact with the unit; -5
+// limits out of range.
+int voltage_limit_test(UnitSession& session, int kind);
+// Identifies the processor board under test (scanner or keyboard) into
+// session.production.cpu; answers the kind, or -1.
+int identify_cpu_board(UnitSession& session, int kind);
+
+// The report texts, as the files hold them (line feeds; the files get CR LF).
+std::string board_report_text(const UnitSession& session, int result);
+std::string six_report_text(const UnitSession& session, const BoardDefault& board);
+std::string hw_report_text(const UnitSession& session);
+// Where the reports go.
+std::string board_report_path(const UnitSession& session);
+std::string six_report_path(const UnitSession& session, const BoardDefault& board);
 
 }  // namespace vorn

@@ -121,7 +121,7 @@ void finish_auto_config(UnitSession& session, BoardDefaults& defaults) {
 }
 
 void renew_udp_contact(UnitSession& session) {
-  if (session.link->udp_mode && session.hooks.renew_udp) session.hooks.renew_udp();
+  if (session.link->udp_mode && session.hooks.renew_udp_contact) session.hooks.renew_udp_contact();
 }
 
 // Asks whether to restart the unit after a board was written; Yes queues U.

@@ -17,9 +17,10 @@ struct SessionHooks {
   std::function<void(int mode)> restart_unit;
   // 1 when the operator holds the right (after the refusal message when not).
   std::function<int(int right)> require_access;
-  // Renews the UDP contact with the unit on a freshly opened endpoint (the
-  // discovery again); answers its result.
-  std::function<int()> renew_udp;
+  // Asks whether the unit answers (the identity query); 0 when it does.
+  std::function<int()> unit_alive;
+  // Finds the unit over UDP again on a freshly opened endpoint; 0 when found.
+  std::function<int()> renew_udp_contact;
 };
 
 inline int session_contact(const SessionHooks& hooks, int mode) {
@@ -27,6 +28,9 @@ inline int session_contact(const SessionHooks& hooks, int mode) {
 }
 inline void session_restart_unit(const SessionHooks& hooks, int mode) {
   if (hooks.restart_unit) hooks.restart_unit(mode);
+}
+inline int session_unit_alive(const SessionHooks& hooks) {
+  return hooks.unit_alive ? hooks.unit_alive() : -1;
 }
 inline int session_require_access(const SessionHooks& hooks, int right) {
   return hooks.require_access ? hooks.require_access(right) : 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "production/gyro_check.h"
 #include "production/unit_tables.h"
 #include "protocol/answer_wait.h"
 #include "session/unit_files.h"
@@ -293,7 +294,23 @@ void print_record(UnitSession& session) {
   for (int slot = 3; slot < kBoardSlots; ++slot)
     if (info.boards[slot].code != 0) print_board(session, slot + 1, info.boards[slot]);
   print_sensors(session);
+  if (session.production.gyro_result >= 0)
+    console_print(session.con, "\n%s", session.production.gyro_text.c_str());
   print_measurements(session);
+}
+
+// The gyro frequency check, once after a contact request or a sensor write,
+// in production; a quiet query still shows a new result and waits for a key.
+void run_gyro_check(UnitSession& session, int quiet) {
+  ProductionState& p = session.production;
+  if (session.options->production_mode && p.gyro_check_due) {
+    p.gyro_check_due = false;
+    p.gyro_result = mrg_frequency_check(session);
+  }
+  if (!quiet || p.gyro_result != 1) return;
+  console_print(session.con, "\n%s", p.gyro_text.c_str());
+  key_wait(session.con);
+  p.gyro_result = 2;
 }
 
 void report_missing_record(UnitSession& session, const RxFrame& answer, const char* failure) {
@@ -366,6 +383,7 @@ int query_unit_info(UnitSession& session, int quiet) {
     decode_info_page(info, page_data(answer), page_size(answer), reported);
     set_data_channel(session, reported);
     finish_record(session);
+    run_gyro_check(session, quiet);
     if (!quiet) print_record(session);
     info.valid = 1;
   } else {
