@@ -238,7 +238,7 @@ TEST_F(MainMenu, HelpPagerFooterCountsPages) {
   keys("<PgDn>\n<PgDn>\n<PgDn>\n<PgDn>\n");
   console_set_window(app().con, 1, 1, 80, 40);
   EXPECT_THROW(help_pager(app()), ProgramExit);
-  EXPECT_NE(row(39).find("Quit or Esc to leave        4 "), std::string::npos);
+  EXPECT_NE(row(39).find("Quit or Esc to leave        5 "), std::string::npos);
   EXPECT_TRUE(screen_has("Graphic mode commands:"));
 }
 

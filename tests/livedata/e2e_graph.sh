@@ -64,6 +64,7 @@ q
 <PgDn>
 <PgDn>
 <PgDn>
+<PgDn>
 <screen>
 <Esc>
 <until Give command>

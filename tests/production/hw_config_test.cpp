@@ -131,7 +131,10 @@ TEST_F(HwConfig, AutoConfigEndToEnd) {
   // System configuration: type, version, serial 20123, write, no virginizing;
   // sensors: the two accelerometers' serial numbers kept, write.
   keys("<Return>\n<Return>\n20123\n<Return>\n<Return>\n<Return>\n"
-       "<Return>\n<Return>\n<Return>\n" + kQuiet);
+       "<Return>\n<Return>\n<Return>\n"
+       // the hardware configuration report under its proposed name, typed
+       // after the sensor interface test has dropped the keys typed ahead
+       "<wait 10>\n<Return>\n<wait 10>\n<Return>\n<wait 10>\n<Return>\n" + kQuiet);
   BoardDefaults defaults;
   auto_config(app(), defaults);
   EXPECT_EQ(app().info.init_result, 1);
@@ -147,8 +150,10 @@ TEST_F(HwConfig, AutoConfigEndToEnd) {
   EXPECT_EQ(server_.unit(0).starts(), 1u);  // virginized, then restarted once
   EXPECT_EQ(server_.unit(0).file_store().files().count("mru.cfu"), 1u);
   EXPECT_EQ(app().info.serial, 20123);
-  // The stand-ins of the tests leave the communication untested.
-  EXPECT_TRUE(screen_has("system NOT OK, no .cfg file written"));
+  // The sensor interface and communication tests passed, so the report is filed.
+  EXPECT_EQ(app().info.comm_result, 1);
+  EXPECT_FALSE(screen_has("system NOT OK, no .cfg file written"));
+  EXPECT_TRUE(std::filesystem::exists(app().unit_files.hw_report));
 }
 
 }  // namespace
