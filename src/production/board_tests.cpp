@@ -20,6 +20,7 @@
 #include "production/jtag_bringup.h"
 #include "production/number_text.h"
 #include "production/power_supply.h"
+#include "production/scan_code.h"
 #include "service/channel_tests.h"
 #include "session/paths.h"
 #include "unit/unit_info.h"
@@ -53,14 +54,8 @@ constexpr int kKeyDropMax = 256;
 constexpr int kChoicePollMs = 20;
 // The operator has this long to scan or type before the question is dropped.
 constexpr int kChoiceWaitMaxMs = 10 * 60 * 1000;
-constexpr int kScanPolls = 100;
-constexpr int kScanPollMs = 2;
-constexpr size_t kScanTextCap = 119;
 constexpr long kSerialMin = 20;
 constexpr long kSerialMax = 999999999;
-constexpr long kScanSerialLow = 20000000;  // scan codes number from year 20 to 30
-constexpr long kScanSerialHigh = 31000000;
-constexpr long kScanYearFactor = 1000000;
 constexpr size_t kLineCap = 255;
 constexpr size_t kBatchCap = 19;
 constexpr const char* kLocalConfig = "tmp.cfu";
@@ -84,44 +79,6 @@ struct KindName {
 };
 constexpr KindName kCpuKinds[] = {{7, "SC7", 99}, {8, "SC8", 95}, {9, "SC9", 94}};
 
-// A scan code's board as the scan-code table names it.
-struct ScannedBoard {
-  std::string name;
-  long serial = 0;
-  char version = 0;
-  char revision = 0;
-};
-
-bool read_label(const char* text, long& value, int& used) {
-  int year = 0, number = 0;
-  used = 0;
-  if (std::sscanf(text, "%2d-%d%n", &year, &number, &used) != 2) return false;
-  value = year * kScanYearFactor + number;
-  return true;
-}
-
-bool parse_scan(const UnitSession& s, const std::string& text, ScannedBoard& out) {
-  long serial = 0;
-  int used = 0;
-  if (!read_label(text.c_str(), serial, used) || serial <= kScanSerialLow ||
-      serial >= kScanSerialHigh)
-    return false;
-  std::ifstream in(site_path(s.production.options.board_dir + "PCB_brd.txt"));
-  std::string line;
-  while (read_text_line(in, line, kLineCap)) {
-    int y1 = 0, n1 = 0, y2 = 0, n2 = 0;
-    char name[64] = {}, version = 0, revision = 0;
-    if (std::sscanf(line.c_str(), "%2d-%d : %2d-%d %63s %c %c", &y1, &n1, &y2, &n2, name, &version,
-                    &revision) != 7)
-      continue;
-    const long low = y1 * kScanYearFactor + n1, high = y2 * kScanYearFactor + n2;
-    if (serial < low || serial > high) continue;
-    out = {name, serial, version, revision};
-    return true;
-  }
-  return false;
-}
-
 // 1 scanner, 0 keyboard, -1 nothing within the wait.
 int scan_or_keyboard(UnitSession& s) {
   ByteChannel& scanner = *s.link->scanner;
@@ -139,25 +96,12 @@ int scan_or_keyboard(UnitSession& s) {
   return -1;
 }
 
-std::string read_scanner(UnitSession& s) {
-  std::string text;
-  ByteChannel& scanner = *s.link->scanner;
-  for (int i = 0; i < kScanPolls; ++i) {
-    while (scanner.available()) {
-      const int byte = scanner.read_byte();
-      if (byte < 0) break;
-      if (text.size() < kScanTextCap) text += static_cast<char>(byte);
-    }
-    pause(s, kScanPollMs);
-  }
-  return text;
-}
-
 int identify_by_scan(UnitSession& s, int kind) {
   CpuBoardRecord& cpu = s.production.cpu;
   const std::string text = read_scanner(s);
-  ScannedBoard board;
-  if (!parse_scan(s, text, board)) {
+  ScanCode board;
+  const std::string table = site_path(s.production.options.board_dir + "PCB_brd.txt");
+  if (!parse_scan_code(text, board, table)) {
     console_print(s.con, "\n - bad scan code '");
     console_puts_plain(s.con, data_text(text).c_str());
     console_print(s.con, "'");
@@ -166,7 +110,7 @@ int identify_by_scan(UnitSession& s, int kind) {
   }
   int found = 0;
   for (const KindName& k : kCpuKinds)
-    if (board.name.find(k.name) != std::string::npos) found = k.kind;
+    if (board.board.find(k.name) != std::string::npos) found = k.kind;
   if (found != kind) {
     console_print(s.con, "\nUnexpected CPU : SC%d ", found);
     key_wait(s.con);
