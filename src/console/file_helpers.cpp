@@ -143,4 +143,53 @@ CopyResult copy_replacing(const std::filesystem::path& from, const std::filesyst
   return out.commit() ? CopyResult::Copied : CopyResult::WriteFailed;
 }
 
+bool AppendLog::open(const std::filesystem::path& path, Start start, int64_t now_ms) {
+  close();
+  file_ = std::fopen(path.c_str(), start == Start::Emptied ? "wb" : "ab");
+  failed_ = false;
+  pending_.clear();
+  flushed_ms_ = now_ms;
+  return file_ != nullptr;
+}
+
+bool AppendLog::fail() {
+  failed_ = true;
+  pending_.clear();
+  return false;
+}
+
+bool AppendLog::add(std::string_view bytes) {
+  if (file_ == nullptr || failed_) return false;
+  pending_.append(bytes);
+  if (pending_.size() < block_) return true;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) return fail();
+  pending_.clear();
+  return true;
+}
+
+bool AppendLog::tick(int64_t now_ms) {
+  if (file_ == nullptr || failed_) return !failed_;
+  if (now_ms - flushed_ms_ < kAppendFlushMs) return true;
+  flushed_ms_ = now_ms;
+  return flush();
+}
+
+bool AppendLog::flush() {
+  if (file_ == nullptr || failed_) return !failed_;
+  if (!pending_.empty() &&
+      std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+    return fail();
+  pending_.clear();
+  if (std::fflush(file_) != 0) return fail();
+  return true;
+}
+
+bool AppendLog::close() {
+  if (file_ == nullptr) return !failed_;
+  flush();
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
 }  // namespace vorn

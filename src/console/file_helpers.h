@@ -8,10 +8,13 @@
 // Kept true: a line read never holds more than its limit, so no input grows
 // memory without bound; a ReplaceFile that is not committed leaves no file
 // behind and the old file, if any, byte for byte as it was; a copy is whole
-// or not made.
+// or not made; an AppendLog that its owner ticks holds no byte back longer
+// than kAppendFlushMs, so a kill loses at most the last second of a log.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -74,6 +77,48 @@ class ReplaceFile {
   std::optional<std::filesystem::file_time_type> time_;
   bool made_ = false;  // the file written was opened, so it is this object's to remove
   bool done_ = false;
+};
+
+// A log that grows while the tool runs: written in place (never through a
+// temporary file, for a kill must leave what was recorded), bytes gathered
+// and handed to the system in blocks, and at the latest kAppendFlushMs after
+// they were added once the owner ticks the log. Every write and flush is
+// checked; after a failure the log takes nothing more and failed() says so.
+constexpr size_t kAppendBlock = 4096;  // gathered bytes written at once unless told otherwise
+constexpr int64_t kAppendFlushMs = 500;  // under the one second a kill may lose
+
+class AppendLog {
+ public:
+  enum class Start { Emptied, Appended };  // an existing file is emptied or kept
+  explicit AppendLog(size_t block = kAppendBlock) : block_(block) {}
+  ~AppendLog() { close(); }
+  AppendLog(const AppendLog&) = delete;
+  AppendLog& operator=(const AppendLog&) = delete;
+
+  // Opens path in place; false (nothing open) when it cannot be. now_ms
+  // starts the flush interval.
+  bool open(const std::filesystem::path& path, Start start, int64_t now_ms);
+  bool is_open() const { return file_ != nullptr; }
+  bool failed() const { return failed_; }
+  // Gathers bytes; a full block is written at once. False when a write failed.
+  bool add(std::string_view bytes);
+  // Adds text with CR LF line ends.
+  bool add_text(std::string_view text) { return add(crlf_text(text)); }
+  // Writes and flushes what waits when kAppendFlushMs passed since the last
+  // flush. False when that failed.
+  bool tick(int64_t now_ms);
+  // Writes and flushes what waits now.
+  bool flush();
+  // Flushes and closes; false when anything failed since the open.
+  bool close();
+
+ private:
+  bool fail();
+  size_t block_;
+  std::FILE* file_ = nullptr;
+  std::string pending_;
+  int64_t flushed_ms_ = 0;
+  bool failed_ = false;
 };
 
 // How copy_replacing went.

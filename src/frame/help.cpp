@@ -45,7 +45,7 @@ const char* const kHelpPages[] = {
     // the test menu
     "Vorn test menu:\n\n   0  supply power off\n   1  supply power on\n   4  test communication\n"
     "   5  check communication\n   A  set ZE6 DACs\n   aA test ZE6 DACs\n   cA test ZE6 relay\n"
-    "   C  set MRU clock\n   G  MRG info\n   I  get MRU info\n   L  set debug level\n"
+    "   C  set MRU clock\n   D  DAC output sequence\n   G  MRG info\n   I  get MRU info\n   L  set debug level\n"
     "   M  memory dump\n   N  network check, log to netcheck.txt\n   P  PPS info\n"
     "   R  RLG power\n   S  snoop units input\n   T  task info\n   cP copy mruv5611.bex stepwise\n"
     "   F9, F11 test datagrams, F10 aux command\ne  aF run FtpMruSw.sh\n   aM contact monitor\n"

@@ -1,6 +1,7 @@
 // The graph view's gain and scale files (see graph_files.h).
 #include "livedata/graph_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -87,25 +88,32 @@ std::string gain_line_format(const std::string& annotation, int slot, int type,
 
 void gain_table_read(GainFileTable& table, std::istream& in) {
   table.lines.assign(kGainFileLines, "");
+  table.source.assign(kGainFileLines, -1);
+  table.raw.clear();
   table.dropped = 0;
-  std::string line;
+  std::string text(kGainFileHeldMax + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  table.held_whole = text.size() <= kGainFileHeldMax;
+  if (!table.held_whole) text.resize(kGainFileHeldMax);
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    table.raw.push_back(text.substr(start, next - start));
+    start = next;
+  }
   int n = 0;
-  constexpr size_t kLimit = kGainFileLineMax + 1;  // the line and its line feed
-  while (n < kGainFileLines && read_text_line(in, line, kLimit)) {
-    if (line_cut(in, line)) {  // longer than a line may be: dropped with its rest
-      while (line_cut(in, line) && read_text_line(in, line, kLimit)) {
-      }
-      ++table.dropped;
-      continue;
-    }
-    line = strip_line_end(line);
+  for (size_t i = 0; i < table.raw.size() && n < kGainFileLines; ++i) {
+    std::string line = strip_line_end(table.raw[i]);
+    line.resize(std::min(line.size(), line.find('\0')));  // a zero byte ends the text
     if (line.empty()) continue;
     int slot = 0, type = 0;
     SavedScale scale;
-    if (!gain_line_parse(line, slot, type, scale)) {
+    if (line.size() > static_cast<size_t>(kGainFileLineMax) || !gain_line_parse(line, slot, type, scale)) {
       ++table.dropped;
       continue;
     }
+    table.source[n] = static_cast<int>(i);
     table.lines[n++] = line;
   }
 }
@@ -146,6 +154,23 @@ int gain_file_find(GraphState& g, const std::string& config_dir, const std::stri
   return result;
 }
 
+std::string gain_file_text(const GainFileTable& t) {
+  std::vector<int> entry_of(t.raw.size(), -1);
+  for (size_t j = 0; j < t.lines.size() && j < t.source.size(); ++j)
+    if (t.source[j] >= 0 && static_cast<size_t>(t.source[j]) < t.raw.size())
+      entry_of[static_cast<size_t>(t.source[j])] = static_cast<int>(j);
+  std::string text;
+  for (size_t i = 0; i < t.raw.size(); ++i)
+    text += entry_of[i] >= 0 ? t.lines[static_cast<size_t>(entry_of[i])] + "\r\n" : t.raw[i];
+  for (size_t j = 0; j < t.lines.size(); ++j) {
+    const bool added = j >= t.source.size() || t.source[j] < 0;
+    if (!added || t.lines[j].empty()) continue;
+    if (!text.empty() && text.back() != '\n') text += "\r\n";  // the old last line keeps its own
+    text += t.lines[j] + "\r\n";
+  }
+  return text;
+}
+
 bool gain_file_save(GraphState& g, const std::string& config_dir, const std::string& annotation,
                     int slot, int unit_type) {
   GainFileTable& t = g.gain_file;
@@ -158,10 +183,10 @@ bool gain_file_save(GraphState& g, const std::string& config_dir, const std::str
     t.lines[target] = gain_line_format(annotation, slot, unit_type, g.saved);
     t.matched = target;
   }
+  if (!t.held_whole) return false;  // a file not held whole is never cut short
   ReplaceFile out(t.path);
   if (!out.is_open()) return false;
-  for (const std::string& line : t.lines)
-    if (!line.empty()) out.write_text(line + "\n");
+  out.out() << gain_file_text(t);
   return out.commit() && target >= 0;
 }
 

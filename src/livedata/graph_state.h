@@ -47,6 +47,11 @@ struct GainFileTable {
   int association = kGainFileNone;  // of the last find
   int dropped = 0;                  // lines refused when the file was read
   std::string path;
+  // The file as read, line by line with each line end kept, so a save
+  // writes back every line it does not replace exactly as it stood.
+  std::vector<std::string> raw;
+  std::vector<int> source;  // per entry of lines: its line in raw, -1 none
+  bool held_whole = true;   // false: the file was too long to hold, so it is never rewritten
 };
 
 struct GainPresets {

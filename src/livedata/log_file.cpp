@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "console/file_helpers.h"
 #include "console/prompts.h"
@@ -97,6 +100,18 @@ bool write_header(LogState& log, const VarCatalogue& catalogue, const TelegramSp
   return write_text(log, text);
 }
 
+// Opens a log file for writing. In production mode the unit's folder
+// (m<serial>) that the default names point into is made when missing, one
+// level only: the unit directory above it must be there.
+std::FILE* open_log_file(UnitSession& session, const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+  if (session.options->production_mode && folder.filename().string().rfind('m', 0) == 0) {
+    std::error_code ignored;  // a folder that cannot be made shows as the open failing
+    std::filesystem::create_directory(folder, ignored);
+  }
+  return std::fopen(name.c_str(), "wb");
+}
+
 // The prompts of the sample range and the split interval. False when the
 // user abandoned them.
 bool ask_range(UnitSession& session, LiveData& live, int row) {
@@ -143,7 +158,7 @@ bool open_named_file(UnitSession& session, LogState& log, int row) {
       if (yes < 0) return false;
       if (yes == 0) continue;
     }
-    log.file.reset(std::fopen(log.file_name.c_str(), "wb"));
+    log.file.reset(open_log_file(session, log.file_name));
     if (log.file) return true;
     clear_row(con, row);
     console_puts_plain(con, formatted(" - could not open '%s'", log.file_name.c_str()).c_str());
@@ -172,7 +187,7 @@ void show_log_line(Console& con, const LogState& log, int row) {
 bool open_split_file(UnitSession& session, LogState& log, int row) {
   log.file_name = log_split_name(log.base_name, log.file_number);
   ++log.file_number;
-  log.file.reset(std::fopen(log.file_name.c_str(), "wb"));
+  log.file.reset(open_log_file(session, log.file_name));
   if (!log.file) {
     row_message(session.con, row,
                 formatted(" - could not open '%s'", log.file_name.c_str()).c_str(), true);

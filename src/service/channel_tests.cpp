@@ -2,7 +2,9 @@
 // every channel's status, the analogue output self-test and sequence, and
 // the junction box DAC set-up.
 //
-// Kept true: comm_result is 1 only after a run that reached its verdict with
+// Kept true: every test first silences the unit's data output and purges
+// the link, so no telegram stands between a request and its answer;
+// comm_result is 1 only after a run that reached its verdict with
 // nothing failed, and 0 after any run that did not pass (a run that stopped
 // early never leaves an older verdict standing); text from the unit is shown
 // as data, never as a format; every wait for the unit has its limit.
@@ -17,6 +19,7 @@
 #include "console/prompts.h"
 #include "protocol/answer_wait.h"
 #include "protocol/catalogue.h"
+#include "service/service_commands.h"
 
 namespace vorn {
 
@@ -175,6 +178,7 @@ uint32_t dac_test_failures(const std::array<uint16_t, kDacTestWords>& words) {
 
 int comm_test(UnitSession& s) {
   Console& con = s.con;
+  silence_unit(s);
   s.info.comm_result = 0;  // until the verdict says otherwise
   console_clear(con);
   console_print(con, "Test of MRU communication channels ");
@@ -211,6 +215,7 @@ int comm_test(UnitSession& s) {
 
 int comm_check(UnitSession& s) {
   Console& con = s.con;
+  silence_unit(s);
   console_clear(con);
   console_print(con, "Check of MRU communication channels ");
   const AnswerTest status = [](int result, const RxFrame& item) {
@@ -231,6 +236,7 @@ int comm_check(UnitSession& s) {
 
 int dac_channel_test(UnitSession& s) {
   Console& con = s.con;
+  silence_unit(s);
   console_clear(con);
   console_print(con, "Test of MRU DACs channels ");
   RxFrame answer{};
@@ -263,6 +269,7 @@ int dac_channel_test(UnitSession& s) {
 
 int dac_output_sequence(UnitSession& s) {
   Console& con = s.con;
+  silence_unit(s);
   console_print(con, "\nSet all analog outputs for 3 seconds to 0.0 Volt , then 6.0 , then -6.0");
   console_print(con,
                 "\nThen ch_1 is  1.0 V, ch_1 is  2.0 V, ch_3 is  3.0 V and ch_4 is  4.0 V for 3 "
@@ -280,6 +287,7 @@ int dac_output_sequence(UnitSession& s) {
 
 int set_jb_dacs(UnitSession& s) {
   Console& con = s.con;
+  silence_unit(s);
   constexpr float kDacMin = -10.0f, kDacMax = 10.0f;
   console_print(con, "\nAnalog channels must be set to 446 .. 449, gain 1.0 offs 0.0\n");
   std::array<float, kJbDacCount> values = s.service.jb_dacs;

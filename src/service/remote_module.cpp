@@ -7,7 +7,8 @@
 // wait are taken on each tick (a bounded number, against a flood); text from
 // the module is shown as data, cut to the screen; the state and flags never
 // exceed their sizes; a status report that does not read up to its fifth
-// real changes nothing; the log file is only ever replaced whole.
+// real changes nothing; the log file is written in place, a line at a time,
+// each line handed to the system as it is written.
 #include "service/remote_module.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -203,7 +203,7 @@ class ModulePanel {
   int sleeping_ = 0;
   bool shown_ = true;
   bool logging_ = false;
-  std::string log_path_;
+  AppendLog log_;
   int64_t last_second_ = -1;
 };
 
@@ -333,12 +333,8 @@ void ModulePanel::log_tick() {
   std::snprintf(line, sizeof line, kLogLineFormat, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 v_.flags.c_str(), v_.state.c_str(), v_.reals[0], v_.reals[1], v_.reals[2],
                 v_.reals[3], v_.reals[4], cells_[0], cells_[1], cells_[2]);
-  ReplaceFile out(log_path_);
-  if (!out.is_open()) return;
-  std::ifstream before(log_path_, std::ios::binary);
-  if (before && before.peek() != std::ifstream::traits_type::eof()) out.out() << before.rdbuf();
-  out.write_text(line);
-  out.commit();
+  log_.add_text(line);
+  log_.flush();
 }
 
 void ModulePanel::start_log() {
@@ -350,16 +346,18 @@ void ModulePanel::start_log() {
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   char header[sizeof kLogHeaderFormat];
   std::snprintf(header, sizeof header, kLogHeaderFormat);
-  ReplaceFile out(name);
-  if (!out.is_open()) return;
-  out.write_text(header);
-  if (!out.commit()) return;
-  log_path_ = name;
+  if (!log_.open(name, AppendLog::Start::Emptied, s_.clock->monotonic_ms())) return;
+  log_.add_text(header);
+  if (!log_.flush()) {
+    log_.close();
+    return;
+  }
   logging_ = true;
   service_header_note(con_, kNoteCol, kHeaderRow, "logging to file..");
 }
 
 void ModulePanel::stop_log() {
+  log_.close();
   if (!logging_) return;
   logging_ = false;
   service_header_note(con_, kNoteCol, kHeaderRow, "log file closed           ");
@@ -396,6 +394,7 @@ bool ModulePanel::on_key(int key) {
     return true;
   }
   if (key == key::ctrl('s')) {
+    log_.close();
     logging_ = false;
     service_header_note(con_, kNoteCol, kHeaderRow, "log file closed           ");
     return true;

@@ -128,6 +128,7 @@ void snoop_run(UnitSession& s, int channel) {
   int missed = 0;
   for (;;) {
     pause_ms(s.con, kPassPauseMs);
+    log.tick(s.clock->monotonic_ms());
     if (key_poll(s.con) != 0) {
       const int key = key_wait(s.con);
       if (key == key::kEscape || key == '.') {

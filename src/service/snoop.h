@@ -24,8 +24,9 @@ constexpr int kRawLogBlock = 200;
 // event messages fit.
 constexpr int kTerminalDecodeBytes = 12;
 
-// A log of one view: a file named from the computer's clock, bytes gathered
-// and written in blocks; a second log in the same second gets its own name.
+// A log of one view: a file named from the computer's clock, written in
+// place as it grows, bytes gathered and written in blocks and flushed while
+// the view ticks it; a second log in the same second gets its own name.
 class RawLog {
  public:
   // Opens "<prefix>YYYYMMDD_hhmmss[_n].txt" in the working directory; false
@@ -34,14 +35,14 @@ class RawLog {
   bool is_open() const { return file_ != nullptr; }
   void add(const char* text, size_t n);
   void add_text(const std::string& text) { add(text.data(), text.size()); }
-  // Writes what is gathered and puts the file in place.
+  // Hands gathered bytes to the system once they waited kAppendFlushMs.
+  void tick(int64_t now_ms);
+  // Writes what is gathered and closes the file.
   void close();
   const std::string& name() const { return name_; }
 
  private:
-  void write_block();
-  std::unique_ptr<ReplaceFile> file_;
-  std::string buffer_;
+  std::unique_ptr<AppendLog> file_;
   std::string name_;
 };
 

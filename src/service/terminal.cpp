@@ -156,29 +156,24 @@ bool RawLog::open(UnitSession& s, const char* prefix) {
     if (n > kLogNamesPerSecond) return false;
     name = std::string(stem) + "_" + std::to_string(n) + ".txt";
   }
-  auto file = std::make_unique<ReplaceFile>(name);
-  if (!file->is_open()) return false;
+  auto file = std::make_unique<AppendLog>(kRawLogBlock);
+  if (!file->open(name, AppendLog::Start::Emptied, s.clock->monotonic_ms())) return false;
   file_ = std::move(file);
-  buffer_.clear();
   name_ = name;
   return true;
 }
 
 void RawLog::add(const char* text, size_t n) {
-  if (!file_) return;
-  buffer_.append(text, n);
-  if (buffer_.size() >= kRawLogBlock) write_block();
+  if (file_) file_->add(std::string_view(text, n));
 }
 
-void RawLog::write_block() {
-  file_->out().write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+void RawLog::tick(int64_t now_ms) {
+  if (file_) file_->tick(now_ms);
 }
 
 void RawLog::close() {
   if (!file_) return;
-  write_block();
-  file_->commit();
+  file_->close();
   file_.reset();
 }
 
@@ -255,6 +250,7 @@ void terminal_run(UnitSession& s, int channel) {
     }
     for (int n = 0; n < kTerminalReadsPerPass && link_available(*s.link) != 0; ++n)
       terminal_byte(s, t, static_cast<uint8_t>(link_read_byte(*s.link)));
+    t.log.tick(s.clock->monotonic_ms());
   }
   if (t.log.is_open()) {
     t.log.close();

@@ -97,6 +97,7 @@ void comm_check_key(UnitSession& s) {
 }
 void jb_dacs(UnitSession& s) { set_jb_dacs(s); }
 void jb_dac_test(UnitSession& s) { dac_channel_test(s); }
+void dac_sequence(UnitSession& s) { dac_output_sequence(s); }
 void clock_key(UnitSession& s) { set_unit_clock(s, 1); }
 void info_key(UnitSession& s) { query_unit_info(s, 0); }
 void pps_key(UnitSession& s) { pps_info(s); }
@@ -143,6 +144,7 @@ constexpr TestCommand kCommands[] = {
     {key::alt('a'), 0, jb_dac_test},
     {key::ctrl('a'), 0, cmd_relays},
     {'C', 0, clock_key},
+    {'D', 0, dac_sequence},
     {'G', 0, mrg_key},
     {'I', 0, info_key},
     {'L', 0, cmd_debug_level},

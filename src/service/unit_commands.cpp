@@ -267,11 +267,14 @@ void cmd_sentence_28_22(UnitSession& s) {
 }
 
 void cmd_net_check(UnitSession& s) {
-  ReplaceFile log(kNetLogName);
-  if (log.is_open()) {
+  AppendLog log;
+  if (log.open(kNetLogName, AppendLog::Start::Emptied, s.clock->monotonic_ms())) {
+    // Kind warning: a message without a kind is drawn in verbose mode only.
     s.panel.message = "logging to file netcheck.txt";
+    s.panel.message_kind = kPanelMessageWarning;
     if (s.panel_update) s.panel_update(s, kPanelMessageLine);
-    log.write_text(now_text(s) + ": started\n");
+    log.add_text(now_text(s) + ": started\n");
+    log.flush();
   }
   int64_t expected = query_status_item(*s.proto, kNetItem);
   ScopedPollLimit limit(s.rx, kNetPollLimit);
@@ -285,11 +288,12 @@ void cmd_net_check(UnitSession& s) {
       std::snprintf(line, sizeof line, "%s: %d %d\n", now_text(s).c_str(),
                     static_cast<int>(value), static_cast<int>(expected));
       console_puts_plain(s.con, line);
-      if (log.is_open()) log.write_text(line);
+      log.add_text(line);
     }
+    log.tick(s.clock->monotonic_ms());
     if (value > kNetResyncAbove) expected = value;
   }
-  if (log.is_open()) log.commit();
+  log.close();
 }
 
 }  // namespace vorn

@@ -139,5 +139,49 @@ TEST_F(FileHelpers, LinesNeverOutgrowTheirLimit) {
   EXPECT_FALSE(read_text_line(in, line, 3));
 }
 
+// A growing log is the file itself: what was added is on disk once the
+// flush interval passed, before any close; a block fills and goes at once;
+// "emptied" starts the file afresh, "appended" keeps what stood there.
+TEST_F(FileHelpers, AppendLogIsOnDiskWithinItsFlushInterval) {
+  const fs::path path = dir_ / "target";
+  AppendLog log(8);
+  ASSERT_TRUE(log.open(path, AppendLog::Start::Appended, 1000));
+  log.add("abc");
+  log.tick(1000 + kAppendFlushMs - 1);
+  EXPECT_EQ(read_all(path), kOldFile);  // gathered, not yet due
+  log.tick(1000 + kAppendFlushMs);
+  EXPECT_EQ(read_all(path), kOldFile + "abc");
+  log.add("defghijk");  // the block is full: written at once, not yet flushed
+  log.flush();
+  EXPECT_EQ(read_all(path), kOldFile + "abcdefghijk");
+  log.add_text("x\n");
+  EXPECT_TRUE(log.close());
+  EXPECT_EQ(read_all(path), kOldFile + "abcdefghijkx\r\n");
+
+  AppendLog fresh;
+  ASSERT_TRUE(fresh.open(path, AppendLog::Start::Emptied, 0));
+  EXPECT_EQ(read_all(path), "");
+  fresh.add("new");
+  EXPECT_TRUE(fresh.flush());
+  EXPECT_EQ(read_all(path), "new");
+  EXPECT_TRUE(nothing_beside());  // no temporary file beside it
+}
+
+// A full disk ends the log with failed() set; the bytes written before stay.
+TEST_F(FileHelpers, AppendLogReportsAFullDisk) {
+  const fs::path path = dir_ / "target";
+  AppendLog log;
+  ASSERT_TRUE(log.open(path, AppendLog::Start::Emptied, 0));
+  FileSizeLimit full(kDiskRoom);
+  log.add(std::string(kDiskRoom / 2, 'a'));
+  EXPECT_TRUE(log.flush());
+  log.add(std::string(kDiskRoom, 'b'));
+  EXPECT_FALSE(log.flush());
+  EXPECT_TRUE(log.failed());
+  EXPECT_FALSE(log.add("more"));
+  EXPECT_FALSE(log.close());
+  EXPECT_EQ(read_all(path).substr(0, kDiskRoom / 2), std::string(kDiskRoom / 2, 'a'));
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -110,10 +110,33 @@ TEST_F(GainFile, BadLinesAreDroppedAndCounted) {
   EXPECT_EQ(g.gain_file.dropped, 5);
   EXPECT_EQ(g.saved.vars[0], -1);  // nothing taken from a refused line
   EXPECT_EQ(gain_file_find(g, config_dir, "tail", 9, 15), kGainFileFound);
-  // Only the good lines are written back.
+  // Every line the save does not replace goes back as it was read.
+  g.saved = scale();
+  g.saved.gains[0] = 12;
   ASSERT_TRUE(gain_file_save(g, config_dir, "tail", 9, 15));
   EXPECT_EQ(read(), gain_line_format("good", 9, 15, no_graph) + "\r\n" +
-                        gain_line_format("tail", 9, 15, scale()) + "\r\n");
+                        gain_line_format("gain", 9, 15, bad_gain) + "\n" +
+                        gain_line_format("var", 9, 15, bad_var) + "\n" +
+                        gain_line_format("time", 9, 15, bad_timeline) + "\n" + "short line\n\n" +
+                        long_line + "\n" + gain_line_format("tail", 9, 15, g.saved) + "\r\n");
+}
+
+// A shared site file: comments, another site's long annotation and a last
+// line without its line end stay; a new entry goes after them.
+TEST_F(GainFile, SaveKeepsLinesItDidNotReplace) {
+  const std::string kept = "# site gains, edited by hand\n" +
+                           gain_line_format(std::string(60, 'L'), 9, 15, scale()) + "\r\n" +
+                           "\t\n" + gain_line_format("other", 2, 15, scale()) + "\n" +
+                           "last words";
+  write(kept);
+  EXPECT_EQ(gain_file_find(g, config_dir, "mine", 9, 15), kGainFileNone);
+  g.saved = scale();
+  ASSERT_TRUE(gain_file_save(g, config_dir, "mine", 9, 15));
+  EXPECT_EQ(read(), kept + "\r\n" + gain_line_format("mine", 9, 15, scale()) + "\r\n");
+  // Saved again in the same run: the entry is replaced where it stands.
+  g.saved.gains[1] = 1;
+  ASSERT_TRUE(gain_file_save(g, config_dir, "mine", 9, 15));
+  EXPECT_EQ(read(), kept + "\r\n" + gain_line_format("mine", 9, 15, g.saved) + "\r\n");
 }
 
 TEST_F(GainFile, FullTableSavesNothingButRewritesAndFails) {

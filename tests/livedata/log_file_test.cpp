@@ -295,5 +295,22 @@ TEST_F(LogFile, NoNameNoLog) {
   EXPECT_FALSE(live.log.active);
 }
 
+// The first log of a unit in production mode makes its folder m<serial>
+// inside the unit directory.
+TEST_F(LogFile, ProductionLogMakesTheUnitFolder) {
+  stack.options.production_mode = 1;
+  stack.options.unit_dir = "units/";
+  fs::create_directory("units");
+  UnitConfig config;
+  config.unit_number = 31;
+  config.annotation = "harbour trial";
+  log_set_defaults(session(), live.log, config);
+  channel({{63, 3}});
+  answers({"0", "1", "", ""});
+  ASSERT_EQ(open_log(), 1);
+  EXPECT_TRUE(fs::is_regular_file("units/m0031/t031-trial.tsa"));
+  log_close(session(), live.log, 2);
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -208,10 +208,45 @@ TEST(JbDacs, SendsTheFourValuesAndKeepsThemAsDefaults) {
 TEST(JbDacs, ShowsTheReplyAsData) {
   MemoryBench b(sample("current.unit"));
   const char reply[] = "$JB,%s%d%n^5ok\r\n";
-  b.pipe.unit().write(reinterpret_cast<const uint8_t*>(reply), sizeof reply - 1);
+  bool replied = false;
+  // The box answers once the sentence reached it (the binary gate's was the first).
+  b.s.link->pause_hook = [&](int ms) {
+    b.clock_.sleep_ms(ms);
+    b.unit.poll();
+    if (replied || b.unit.counters().sentences < 2) return;
+    b.pipe.unit().write(reinterpret_cast<const uint8_t*>(reply), sizeof reply - 1);
+    replied = true;
+  };
   b.keys("<Return>\n<Return>\n<Return>\n<Return>\n");
   EXPECT_EQ(set_jb_dacs(b.s), 0);
   EXPECT_TRUE(b.shows("recv : $JB,%s%d%n^5ok")) << b.row(20);
+}
+
+// Every channel and output test first switches the unit's data output off
+// and purges the link, so stale bytes never pass for an answer.
+TEST(ChannelTests, EachSilencesTheUnitAndPurgesTheLinkFirst) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int (*run)(UnitSession&);
+  };
+  const Case cases[] = {
+      {"comm_test", "", comm_test},
+      {"comm_check", "<wait 300>\nx\n", comm_check},
+      {"dac_channel_test", "x\n", dac_channel_test},
+      {"dac_output_sequence", "", dac_output_sequence},
+      {"set_jb_dacs", "<Return>\n<Return>\n<Return>\n<Return>\n", set_jb_dacs},
+  };
+  for (const Case& c : cases) {
+    MemoryBench b(sample("current.unit"));
+    ASSERT_TRUE(b.unit.output_on());
+    const char stale[] = "$STALE,1*00\r\n";
+    b.pipe.unit().write(reinterpret_cast<const uint8_t*>(stale), sizeof stale - 1);
+    b.keys(c.keys);
+    c.run(b.s);
+    EXPECT_FALSE(b.unit.output_on()) << c.name;
+    EXPECT_FALSE(b.shows("STALE")) << c.name;
+  }
 }
 
 }  // namespace

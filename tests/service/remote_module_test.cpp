@@ -271,6 +271,24 @@ TEST_F(PanelTest, LogWritesOneLinePerTenSeconds) {
   EXPECT_EQ(b.row(8).substr(19, 26), "log file closed           ");
 }
 
+// The log is appended in place, never replaced by a new file: a hard link
+// made to the file before the panel starts sees every line.
+TEST_F(PanelTest, LogIsAppendedInPlace) {
+  sim::UnitDescription d = module(100);
+  d.faults.service.module_silent_after = 0;
+  UdpBench b(d);
+  b.clock_.set_calendar(1711411205);
+  const fs::path log = dir_ / "remolog_20240326_000005.txt";
+  std::ofstream(log) << "old";
+  fs::create_hard_link(log, dir_ / "seen.txt");
+  b.keys("<Ctrl-l>\n<wait 16000>\nq\n");
+  remote_module_panel(b.s);
+  const std::string text = file_text(log);
+  EXPECT_EQ(text.rfind(kLogHeader, 0), 0u);
+  EXPECT_NE(text.find("00:00:20,"), std::string::npos);
+  EXPECT_EQ(file_text(dir_ / "seen.txt"), text);
+}
+
 TEST_F(PanelTest, LogLinesCarryTheModulesReport) {
   UdpBench b(module(100));
   b.clock_.set_calendar(1711411207);

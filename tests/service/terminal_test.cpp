@@ -4,6 +4,7 @@
 // over UDP loopback in each layout.
 #include <filesystem>
 
+#include "console/key_script.h"
 #include "console/keycodes.h"
 #include "lib/session_stack.h"
 #include "link/memory_link.h"
@@ -108,6 +109,24 @@ TEST_F(TerminalBench, LogTakesHexTextAndASecondLogKeepsTheFirst) {
   EXPECT_EQ(file_text(first), expected);
   EXPECT_EQ(file_text(second), "41 ");
   EXPECT_EQ(first.rfind("vornlog_20240326_000000", 0), 0u);
+}
+
+// While the terminal runs, its log is the file itself and what it took is
+// on disk within a second: a kill loses no more.
+TEST_F(TerminalBench, LogIsOnDiskWithinASecondWhileTheTerminalRuns) {
+  std::string seen = "(not looked)";
+  pipe_.unit().on_receive = [&](MemoryEnd& end) {
+    const int key = end.read_byte();
+    if (key == 'a') end.write(reinterpret_cast<const uint8_t*>("hello"), 5);
+    if (key != 'z') return;
+    seen.clear();
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      seen += e.path().filename().string() + "=" + file_text(e.path().string()) + ";";
+  };
+  KeyScript keys = KeyScript::parse("<Ctrl-l>\na\n<wait 1500>\nz\n<Esc>\n");
+  con().script = &keys;
+  terminal_run(session(), 0);
+  EXPECT_EQ(seen, "vornlog_20240326_000000.txt=hello;");
 }
 
 TEST_F(TerminalBench, KeysSendTheirFixedMessages) {

@@ -2,7 +2,10 @@
 // the gyro module report, the unit's clock, the network check, task
 // information, the access rights of its service keys, and the keys that
 // lead to the snoop.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "console/keycodes.h"
 #include "service/service_commands.h"
@@ -76,6 +79,32 @@ TEST_F(TestMenu, NetworkCheckWithAClimbingCounterWritesOnlyTheStartLine) {
   EXPECT_NE(log.find(": started\r\n"), std::string::npos);
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
   EXPECT_EQ(app().rx.poll_limit, kPollLimitDefault);
+}
+
+// The log is written in place (a hard link to the old file sees it) and the
+// start is told on the panel's message line, not only in verbose mode.
+TEST_F(TestMenu, NetworkCheckWritesItsLogInPlaceAndSaysSo) {
+  connect(sample("current.unit"));
+  std::ofstream("netcheck.txt") << "an old check\n";
+  std::filesystem::create_hard_link("netcheck.txt", "seen.txt");
+  run_test_menu("N\n<wait 300>\n<screen>\n.\n");
+  const std::string log = file_text("netcheck.txt");
+  EXPECT_NE(log.find(": started\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("an old check"), std::string::npos);
+  EXPECT_EQ(file_text("seen.txt"), log);
+  EXPECT_FALSE(std::filesystem::exists("netcheck.txt.part"));
+  EXPECT_TRUE(dumped("logging to file netcheck.txt"));
+}
+
+// D runs the analogue output sequence: the unit is told to run it.
+TEST_F(TestMenu, KeyDRunsTheAnalogOutputSequence) {
+  connect(sample("current.unit"));
+  std::vector<std::string> lines;
+  unit().on_log = [&lines](const std::string& line) { lines.push_back(line); };
+  run_test_menu("D\n<wait 3000>\n");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("analogue output sequence") != std::string::npos;
+  }));
 }
 
 // A counter that stands still falls behind the expected value every step.
