@@ -22,7 +22,8 @@ void cmd_remote_module(App& app, MenuState&) {
   pause_ms(app.con, kSwitchPauseMs);
   const bool udp = app.link->udp_mode != 0;
   if (udp) {
-    const int slot = app.data_channel >= 0 && app.data_channel < cfg::kChannels ? app.data_channel : 0;
+    const int chosen = cfg::data_channel_slot(app.data_channel);
+    const int slot = chosen >= 0 && chosen < cfg::kChannels ? chosen : 0;
     udp_open_data_socket(app.link->udp, 1, app.config.unit_address.c_str(),
                          app.config.channels[slot].port);
   }

@@ -42,6 +42,7 @@ constexpr int kLogEverySeconds = 10;
 constexpr long kSnoozeMaxS = 86400;
 constexpr int kSnoozeMode = 2;  // the operation mode in which the module obeys a snooze
 constexpr int kScreenTextMax = 79;  // module text shown on one row without wrapping
+constexpr int kLastColumn = 79;     // a field is blanked up to here before it is written
 
 // Work-area rows and columns.
 constexpr int kCmdRow1 = 1, kCmdRow2 = 2, kStateRow = 3, kStateCol = 20;
@@ -188,6 +189,7 @@ class ModulePanel {
   void take_status(const ModuleStatus& report);
   void draw_status();
   void show_text(int row, std::string_view text);
+  void field(int col, int row, const char* text);
   void log_tick();
   void start_log();
   void stop_log();
@@ -206,6 +208,13 @@ class ModulePanel {
   AppendLog log_;
   int64_t last_second_ = -1;
 };
+
+// A field of the panel that texts of different lengths share: blanked to
+// the end of the row first, so a shorter text leaves nothing of a longer one.
+void ModulePanel::field(int col, int row, const char* text) {
+  console_blank(con_, col, row, kLastColumn);
+  console_print_at(con_, col, row, "%s", text);
+}
 
 void ModulePanel::draw_commands() {
   console_print_at(con_, 1, kCmdRow1, "%s", kCommandLine1);
@@ -306,7 +315,7 @@ void ModulePanel::draw_status() {
   if (has_flag(v_.flags, "LED")) console_colours(con_, kLedFg, kLedBg);
   console_print(con_, "      ");
   console_colours(con_, fg, bg);
-  if (const char* text = state_text(v_)) console_print_at(con_, kStateCol, kStateRow, "%s", text);
+  if (const char* text = state_text(v_)) field(kStateCol, kStateRow, text);
   for (int i = 0; i < 5; ++i) {
     const Switch& sw = kSwitches[i];
     console_print_at(con_, 1, kSwitchFirstRow + i, "%s", has_flag(v_.flags, sw.flag) ? sw.on : sw.off);
@@ -365,7 +374,7 @@ void ModulePanel::stop_log() {
 
 void ModulePanel::send(int command) {
   const RemoteCommand& c = kRemoteCommands[command];
-  console_print_at(con_, 1, kActionRow, "%s", c.label);
+  field(1, kActionRow, c.label);
   send_sentence(*s_.proto, c.text);
 }
 
@@ -377,11 +386,13 @@ bool ModulePanel::snooze() {
   std::snprintf(text, sizeof text, kFmtSnooze, static_cast<int>(seconds));
   send_sentence(*s_.proto, text);
   if (v_.operation_mode != kSnoozeMode) {
-    console_print_at(con_, 1, kActionRow, "Wrong operation mode");
+    field(1, kActionRow, "Wrong operation mode");
     return true;
   }
-  console_print_at(con_, kStateCol, kStateRow, "Going to sleep for %d seconds (+120s startup time)",
-                   static_cast<int>(seconds));
+  char going[80];
+  std::snprintf(going, sizeof going, "Going to sleep for %d seconds (+120s startup time)",
+                static_cast<int>(seconds));
+  field(kStateCol, kStateRow, going);
   for (int i = 0; i < 5; ++i)
     console_print_at(con_, 1, kSwitchFirstRow + i, "%s", kSwitches[i].off);
   return false;
@@ -403,7 +414,7 @@ bool ModulePanel::on_key(int key) {
   if (key == 'z') return snooze();
   if (key == 'b') {
     send(kChargeCommand);
-    if (v_.power != 1) console_print_at(con_, kStateCol, kStateRow, "Error: No power input");
+    if (v_.power != 1) field(kStateCol, kStateRow, "Error: No power input");
     return true;
   }
   if (key == 'f') {

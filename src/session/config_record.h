@@ -27,6 +27,11 @@ constexpr int kAnalogOutputs = 4;
 constexpr int kAngleFilters = 10;
 // COM1..COM8 are slots 0..7, UDP1..UDP6 slots 9..14.
 constexpr int kFirstUdpSlot = 9;
+// The data channel selection 8 stands between COM8 and UDP1 and is read as UDP1.
+constexpr int kBetweenSlot = 8;
+constexpr int data_channel_slot(int data_channel) {
+  return data_channel == kBetweenSlot ? kFirstUdpSlot : data_channel;
+}
 constexpr int kUdp6Slot = 14;
 constexpr int kLastAuxSlot = 15;     // the seventh UDP slot that only the auxiliary rule sets
 constexpr int kVariableCount = 500;  // variable numbers 0..499

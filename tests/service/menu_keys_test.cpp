@@ -105,5 +105,32 @@ TEST_F(MenuKeys, F10RunsThePanelWithTheOutputOnAroundIt) {
   EXPECT_TRUE(dump_has("System active"));
 }
 
+// Data channel 8 stands for the first UDP channel, as in the data views:
+// the panel's live-data endpoint is that channel's.
+TEST_F(MenuKeys, F10TakesDataChannel8AsTheFirstUdpChannel) {
+  setenv("VORN_NET_LOOPBACK_ONLY", "1", 1);
+  sim::Server server(clock_);
+  ASSERT_FALSE(server.add_unit(sample("module.unit"), "127.0.0.1:0", ""));
+  UnitLink& link = *app().link;
+  int data_port = -1;
+  link.pause_hook = [&](int ms) {
+    server.step(0);
+    pause_ms(app().con, ms);
+    if (link.udp.endpoints[kUdpDataEndpoint].enable != 0)
+      data_port = link.udp.endpoints[kUdpDataEndpoint].destination.port;
+  };
+  link.udp.system_port = true;
+  link_open(link, 0, 0, kUdpLinkPortSwitch);
+  ASSERT_GT(udp_open(link.udp, kUdpLinkEndpoint, "127.0.0.1", server.udp(0)->port(), 1), 0);
+  app().command_pause = kCommandPauseUdpMs;
+  app().config.unit_address = "127.0.0.1";
+  app().config.channels[8].port = 0;
+  app().config.channels[cfg::kFirstUdpSlot].port = 7399;
+  app().data_channel = 8;
+  keys_then_quit("<F10>\n<wait 500>\nq\n");
+  main_loop(app());
+  EXPECT_EQ(data_port, 7399);
+}
+
 }  // namespace
 }  // namespace vorn::channel_test

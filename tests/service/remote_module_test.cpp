@@ -163,6 +163,18 @@ TEST_F(PanelTest, KeysSendTheirCommands) {
   }
 }
 
+// A shorter label and echo leave nothing of the longer one before them.
+TEST_F(PanelTest, ActionRowIsClearedForEachCommand) {
+  UdpBench b(module(1000));
+  b.keys("<wait 300>\nn\n<wait 300>\nL\n<wait 300>\nq\n");
+  remote_module_panel(b.s);
+  const std::string row = b.work_row(24);
+  EXPECT_EQ(row.substr(0, 16), "L_C OFF         ");
+  const size_t sum = row.find('*');
+  ASSERT_NE(sum, std::string::npos) << row;
+  EXPECT_EQ(row.find_first_not_of(' ', sum + 3), std::string::npos) << row;
+}
+
 TEST_F(PanelTest, ForceChargeOnlyWhileSleepingAndChargeNeedsPower) {
   UdpBench b(module(1000, 0));
   std::vector<std::string> log;
