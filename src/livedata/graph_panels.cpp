@@ -281,10 +281,12 @@ std::string list_value_text(GraphView& v, int var) {
 
 }  // namespace
 
-void status_at(GraphView& v, int col, int row, const char* text) {
+void status_at(GraphView& v, int col, int row, const char* text, bool error) {
   Console& con = con_of(v);
-  text_px(con, kStatusCellWidth * (col - 1), kStatusCellHeight * (row - 1), text, con.style[0],
-          con.style[1]);
+  constexpr int kErrorPair = 3;  // style entries 6 and 7: the error colours
+  const int pair = error ? kErrorPair : 0;
+  text_px(con, kStatusCellWidth * (col - 1), kStatusCellHeight * (row - 1), text,
+          con.style[2 * pair], con.style[2 * pair + 1]);
 }
 
 void panel_window(GraphView& v, Panel& p) {

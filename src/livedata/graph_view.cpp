@@ -46,6 +46,12 @@ constexpr int kVarDateTime = 188;
 constexpr int kTimeColumn = 52, kTimeRow = 5;
 constexpr int kStatusBitsColumn = 40;
 constexpr int kRightBasic = 1;
+// A streaming channel is called silent after the longer of these; the
+// notice takes the cycle text's place up to the blank before the label.
+constexpr int64_t kSilenceMinMs = 1000;
+constexpr int kSilenceCycles = 3;
+constexpr int kSilenceWidth = kLabelColumn - kNoticeColumn - 1;
+constexpr int kSilenceShownMax = 999;  // seconds: more are shown as this
 constexpr int kLogFirstMax = kLiveLogFirstMax;
 
 // Buttons: 12 characters wide, 14 pixels high, at x = 12 + 104 i, y = 130.
@@ -320,7 +326,7 @@ void start_log(GraphView& v) {
   log_close(s, v.live.log, kPromptRow);
   v.ring_recording = false;
   if (!log_open(s, v.live, v.desc, kPromptRow, kLogFirstMax)) release(v, kLogButton);
-  v.mark_ms = now_ms(v);
+  v.mark_ms = v.data_ms = now_ms(v);
   link_purge(*s.link);
 }
 
@@ -367,7 +373,7 @@ void activate(GraphView& v) {
       press(v, kRunButton);
       release(v, kStopButton);
       v.stopped = false;
-      v.mark_ms = now_ms(v);
+      v.mark_ms = v.data_ms = now_ms(v);
       link_purge(*s.link);
       break;
   }
@@ -621,6 +627,12 @@ void sweep(GraphView& v) {
 void on_telegram(GraphView& v, int result) {
   UnitSession& s = v.session;
   ++v.counter;
+  v.data_ms = now_ms(v);
+  if (v.silence_shown >= 0) {
+    status_at(v, kNoticeColumn, kStatusRow, std::string(kSilenceWidth, ' ').c_str());
+    show_cycle(v);
+    v.silence_shown = -1;
+  }
   if (v.live.log.active) {
     if (log_step(s, v.live, v.desc, v.slots, kPromptRow) != kLogGoing) {
       release(v, kLogButton);
@@ -686,9 +698,26 @@ void idle_wait(GraphView& v) {
   pause_ms(link, static_cast<int>(std::clamp<int64_t>(left, 1, kIdleWaitMs)));
 }
 
+// A streaming channel that brought no telegram for longer than
+// kSilenceMinMs or three cycles says so, in the error colour, in the cycle
+// text's place until one comes.
+void show_silence(GraphView& v) {
+  if (v.poll != 0) return;
+  const int64_t quiet = now_ms(v) - v.data_ms;
+  if (quiet <= std::max<int64_t>(kSilenceMinMs, int64_t{kSilenceCycles} * v.cycle)) return;
+  const int seconds = static_cast<int>(std::min<int64_t>(quiet / 1000, kSilenceShownMax));
+  if (seconds == v.silence_shown) return;
+  v.silence_shown = seconds;
+  char text[kSilenceWidth + 8];
+  std::snprintf(text, sizeof text, "%-*s", kSilenceWidth,
+                (" - no data for " + std::to_string(seconds) + " s").c_str());
+  status_at(v, kNoticeColumn, kStatusRow, text, true);
+}
+
 void run(GraphView& v) {
   UnitSession& s = v.session;
   bool status_bits = false;
+  v.data_ms = now_ms(v);
   while (!v.quit) {
     if (receive_due(v)) {
       for (int n = 0; n < kPassesPerKeyLook && receive_due(v); ++n) receive_pass(v);
@@ -697,6 +726,7 @@ void run(GraphView& v) {
       idle_wait(v);
     }
     clear_auto_note_when_due(v);
+    show_silence(v);
     if (key_poll(s.con)) handle_key(v, key_wait(s.con), status_bits);
   }
 }

@@ -98,6 +98,8 @@ struct GraphView {
   int64_t auto_note_until = 0;  // ms; 0 no note shown
   bool overrun_shown = false;
   bool reduced_shown = false;
+  int64_t data_ms = 0;     // when the last telegram came (or the view started)
+  int silence_shown = -1;  // the seconds " - no data for" shows; -1 none
   int64_t shown_time = -1;  // variable 188's time shown
   int selected = kRunButton;
   Button buttons[kButtonCount];
@@ -109,8 +111,9 @@ struct GraphView {
   std::array<double, tg::kValueSlots> values{};  // of the newest telegram, shown units
 };
 
-// Status text at column c, row r of the 8 x 16 grid, in the console's colours.
-void status_at(GraphView& v, int col, int row, const char* text);
+// Status text at column c, row r of the 8 x 16 grid, in the console's
+// colours (error: in the error colours).
+void status_at(GraphView& v, int col, int row, const char* text, bool error = false);
 // Lays the panels out, sets their scales and draws every frame.
 void layout_panels(GraphView& v);
 // Recomputes the panel's window and span from its gain, offset and the timeline.

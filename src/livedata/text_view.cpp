@@ -37,6 +37,9 @@ constexpr int kPassesPerKeyLook = 50;
 constexpr int kHelpRow = 5;
 constexpr int kHelpLastColumn = 65;
 constexpr int kStatusLastColumn = 79;
+// A streaming channel is called silent after the longer of these.
+constexpr int64_t kSilenceMinMs = 1000;
+constexpr int kSilenceCycles = 3;
 
 // The buttons: 10 characters wide, 14 pixels high, at x = 12 + 104 i, y = 162.
 constexpr int kButtonX = 12, kButtonStep = 104, kButtonY = 162;
@@ -158,7 +161,7 @@ void start_log(TextView& v) {
   v.ring_recording = false;
   if (!log_open(s, v.live, v.desc, kLogRow, kLiveLogFirstMax)) release(v, kLogButton);
   v.counter = 0;
-  v.mark_ms = now_ms(v);
+  v.mark_ms = v.data_ms = now_ms(v);
   link_purge(*s.link);
 }
 
@@ -185,7 +188,7 @@ void activate(TextView& v) {
       press(v, kRunButton);
       release(v, kStopButton);
       v.paused = false;
-      v.mark_ms = now_ms(v);
+      v.mark_ms = v.data_ms = now_ms(v);
       link_purge(*s.link);
       break;
   }
@@ -312,6 +315,11 @@ int receive(TextView& v, int poll) {
 void on_telegram(TextView& v, int result) {
   UnitSession& s = v.session;
   ++v.counter;
+  v.data_ms = now_ms(v);
+  if (v.silence_shown >= 0) {
+    console_print_at(s.con, kNoticeColumn, kHeaderRow, "%*s", kSilenceWidth, "");
+    v.silence_shown = -1;
+  }
   if (v.waiting_shown) {
     console_print_at(s.con, kNoticeColumn, kHeaderRow, "%*s", kNoticeWidth, "");
     v.waiting_shown = false;
@@ -396,8 +404,27 @@ void show_ring_mark(TextView& v) {
   console_print_at(v.session.con, kRingMarkColumn, kHeaderRow, v.ring_recording ? "R" : " ");
 }
 
+// A streaming channel that brought no telegram for longer than
+// kSilenceMinMs or three cycles says so, in the error colour, until one
+// comes. A poll and a paused view have their own notices.
+void show_silence(TextView& v) {
+  if (v.poll != 0 || v.paused) return;
+  const int64_t quiet = now_ms(v) - v.data_ms;
+  if (quiet <= std::max<int64_t>(kSilenceMinMs, int64_t{kSilenceCycles} * v.cycle)) return;
+  const int seconds = static_cast<int>(std::min<int64_t>(quiet / 1000, kSilenceShownMax));
+  if (seconds == v.silence_shown) return;
+  v.silence_shown = seconds;
+  Console& con = v.session.con;
+  char text[kSilenceWidth + 8];
+  std::snprintf(text, sizeof text, " - no data for %d s", seconds);
+  colour_pair4(con, 1);
+  console_print_at(con, kNoticeColumn, kHeaderRow, "%-*s", kSilenceWidth, text);
+  colour_pair1(con, 1);
+}
+
 void run(TextView& v) {
   UnitSession& s = v.session;
+  v.data_ms = now_ms(v);
   while (!v.quit) {
     if (receive_due(v)) {
       for (int n = 0; n < kPassesPerKeyLook && receive_due(v); ++n) receive_pass(v);
@@ -406,6 +433,7 @@ void run(TextView& v) {
       idle_wait(v);
     }
     clear_message_when_due(v);
+    show_silence(v);
     if (key_poll(s.con)) handle_key(v, key_wait(s.con));
     show_ring_mark(v);
   }

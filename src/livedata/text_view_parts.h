@@ -28,6 +28,9 @@ constexpr int kValueOffset = 25;    // values at column 26 (left) or 66 (right)
 constexpr int kCounterColumn = 26;  // "%6ld" of the sample counter
 constexpr int kNoticeColumn = 32;   // " Reduced accuracy ", " - wait for data.."
 constexpr int kNoticeWidth = 18;
+// " - no data for %d s" stands in the notice's place, up to the format label.
+constexpr int kSilenceWidth = 20;
+constexpr int kSilenceShownMax = 999;  // seconds: more are shown as this
 constexpr int kRingMarkColumn = 25;  // "R" while the ring records
 constexpr int kStatusBitsColumn = 40;
 constexpr int kTimeColumn = 52;  // variable 168's time text in row 1, the format label in row 3
@@ -67,6 +70,8 @@ struct TextView {
   bool drawn_168 = false;
   bool reduced_shown = false;
   bool waiting_shown = false;
+  int64_t data_ms = 0;     // when the last telegram came (or the view started)
+  int silence_shown = -1;  // the seconds " - no data for" shows; -1 none
   int64_t clear_time = 0;  // calendar second at which the panel message goes; 0: none
   bool status_bits = false;
   bool status_redraw = true;

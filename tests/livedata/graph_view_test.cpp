@@ -87,6 +87,27 @@ TEST_F(GraphViewTest, SinePeaksLandOnTheirRows) {
   EXPECT_EQ(live.graph.saved.gains[0], kGraphGainOne);
 }
 
+// A silent streaming channel is told in the cycle text's place, in the
+// error colour, until telegrams come again and the cycle text is back.
+TEST_F(GraphViewTest, SilentChannelIsToldOnTheStatusRow) {
+  feed(2, 5, 10, {{300, 3}}, sine_sample);
+  std::string quiet;
+  uint32_t quiet_fg = 0;
+  clock.after_sleep = [&, run = clock.after_sleep] {
+    const int64_t now = clock.monotonic_ms();
+    if (now < 1000 || now > 4500) run();
+    if (now >= 4000 && quiet.empty()) {
+      quiet = status(32, 22);
+      quiet_fg = console_cell(stack.session.con, 34, 10).fg;
+    }
+  };
+  keys("<wait 5500>\nq\n");
+  ASSERT_EQ(graphs(kGraphPlain), 1);
+  EXPECT_EQ(quiet, " - no data for 3 s    ");
+  EXPECT_EQ(quiet_fg, stack.session.con.style[6]);
+  EXPECT_EQ(status(32, 21), " Cycle time:    10 ms");
+}
+
 // Scrolling mode: once more than a span has come, the window is full from
 // edge to edge (a sweep would have started again from the middle).
 TEST_F(GraphViewTest, ScrollingFillsTheWholeWindow) {

@@ -198,6 +198,29 @@ TEST_F(TextView, RowsShowEachKindOfVariable) {
   EXPECT_EQ(cells(3, 32, 18), " Reduced accuracy ");
 }
 
+// A streaming channel that falls silent for more than a second says so in
+// the error colour, counting the seconds, until a telegram comes again.
+TEST_F(TextView, SilentChannelIsToldUntilDataComesBack) {
+  feed(2, 5, 10, {{90, 3}}, [](int) { return TelegramSample{}; });
+  std::string quiet_early, quiet_late;
+  uint32_t late_fg = 0;
+  clock.after_sleep = [&, run = clock.after_sleep] {
+    const int64_t now = clock.monotonic_ms();
+    if (now < 1000 || now > 4500) run();  // the unit says nothing from 1 s to 4.5 s
+    if (now >= 1900 && quiet_early.empty()) quiet_early = cells(3, 32, 20);
+    if (now >= 4000 && quiet_late.empty()) {
+      quiet_late = cells(3, 32, 20);
+      late_fg = console_cell(con(), 33, 3 + kWorkTop).fg;
+    }
+  };
+  keys("<wait 5500>\nq\n");
+  ASSERT_EQ(view(), 1);
+  EXPECT_EQ(quiet_early, std::string(20, ' '));  // not yet a second
+  EXPECT_EQ(quiet_late, " - no data for 3 s  ");
+  EXPECT_EQ(late_fg, con().style[6]);
+  EXPECT_EQ(cells(3, 32, 20), std::string(20, ' '));  // data came back
+}
+
 // "-" starts the ring; with 10 shown variables it keeps the newest 1500
 // samples, and "y" writes them out.
 TEST_F(TextView, RingOfFifteenHundred) {
