@@ -200,11 +200,19 @@ void choose(TextView& v, int b) {
   activate(v);
 }
 
+// F1: the help line stands where the buttons are drawn, so once its key
+// came it is blanked and the buttons are drawn again as they were.
 void show_help(TextView& v) {
   Console& con = v.session.con;
   console_blank(con, 1, kHelpRow, kHelpLastColumn);
   console_print_at(con, 1, kHelpRow, "Use LEFT, RIGHT arrows to navigate, 'Enter' to select");
   key_wait(con);
+  console_blank(con, 1, kHelpRow, kHelpLastColumn);
+  for (int b = 0; b < kButtonCount; ++b) {
+    button_op(con, v.buttons, b, kButtonErase);
+    button_op(con, v.buttons, b, v.buttons[b].frame_style != 0 ? kButtonFrame1 : kButtonFrame0);
+    button_op(con, v.buttons, b, kButtonLabel);
+  }
 }
 
 void toggle_status_bits(TextView& v) {

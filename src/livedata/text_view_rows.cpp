@@ -35,7 +35,15 @@ constexpr int kVarTimeSecAlt = 174;
 constexpr int kVarDateTime = 188;
 constexpr int kVarDateDouble = 190;
 constexpr int kTimeRow = 1;
-constexpr const char* kTimeBack = "\b\b\b\b\b\b\b\b\b\b\b";  // over the previous time text
+constexpr int kLastColumn = 80;
+// The short time texts of a field too narrow for the whole one: "Mar 26
+// 12:30:00" of "Tue Mar 26 12:30:00 2024", and "26 12:30:00.250".
+constexpr size_t kShortDateAt = 4, kShortDateLength = 15;
+constexpr size_t kShortDayAt = 8, kShortDayLength = 11;
+// The hexadecimal text that follows a real value in hex mode: "%12lxx".
+constexpr size_t kHexTextLength = 13;
+// A 64-bit real: "%19.12e ", or "%14.7e " in a field too narrow for it.
+constexpr size_t kWideDoubleLength = 20;
 
 // The production test telegram.
 constexpr int kTestColourId = 44;  // also coloured, as the test telegram
@@ -66,6 +74,14 @@ int row_column(int i) { return i < kRowsPerHalf ? kLeftColumn : kRightColumn; }
 int row_line(int i) { return i < kRowsPerHalf ? i + kFirstValueRow : i - kRightRowOffset; }
 int value_column(int i) { return row_column(i) + kValueOffset; }
 
+// Columns a row's value may take: up to the name of the right half's row
+// beside it, or to the end of the row when that row is not shown.
+size_t value_room(const TextView& v, int i) {
+  const bool right_beside = i < kRowsPerHalf && i + kRowsPerHalf < v.desc.shown;
+  const int last = right_beside ? kRightColumn - 1 : kLastColumn;
+  return static_cast<size_t>(last - value_column(i) + 1);
+}
+
 // An integer as the view shows it in hex: its low 32 bits, then "x".
 std::string hex_text(int64_t value) {
   char text[kValueTextSize];
@@ -80,7 +96,7 @@ int64_t whole(double v) {
   return static_cast<int64_t>(v);
 }
 
-std::string real_text(TextView& v, int i, double value) {
+std::string real_text(TextView& v, int i, double value, size_t room) {
   char text[kValueTextSize];
   const uint8_t scale = v.live.catalogue.at(v.desc.vars[i].number).scale;
   if (scale & (kScaleAngle | kScaleRate))
@@ -89,7 +105,7 @@ std::string real_text(TextView& v, int i, double value) {
   if (value == 0) {
     std::snprintf(text, sizeof text, "%12.5f ", value);
   } else if (v.desc.vars[i].type == tg::kTypeF64) {
-    std::snprintf(text, sizeof text, "%19.12e ", value);
+    std::snprintf(text, sizeof text, room >= kWideDoubleLength ? "%19.12e " : "%14.7e ", value);
   } else {
     const double magnitude = std::fabs(value);
     if (magnitude >= kFixedMin && magnitude <= kFixedMax)
@@ -102,13 +118,14 @@ std::string real_text(TextView& v, int i, double value) {
 }
 
 // The time texts of variables 168, 174, 188 (seconds) and 190 (a real with
-// the milliseconds), written over the previous one only when it changed.
-void draw_time(TextView& v, int i, int64_t key, const std::string& text) {
+// the milliseconds), written at the value's place only when it changed: the
+// whole text where the row has room for it, else the short one.
+void draw_time(TextView& v, int i, int64_t key, const std::string& text, const std::string& brief) {
   if (v.time_drawn[i] && v.shown_times[i] == key) return;
   v.time_drawn[i] = true;
   v.shown_times[i] = key;
   console_goto(v.session.con, value_column(i), row_line(i));
-  console_puts_plain(v.session.con, (kTimeBack + text).c_str());
+  console_puts_plain(v.session.con, (text.size() <= value_room(v, i) ? text : brief).c_str());
 }
 
 // Draws the variables shown in a form of their own (the status word, the
@@ -129,7 +146,8 @@ bool draw_own_form(TextView& v, int i) {
   if (var.type == tg::kTypeI32 &&
       (var.number == kVarTimeSec || var.number == kVarTimeSecAlt || var.number == kVarDateTime)) {
     const int64_t seconds = v.slots.get<int32_t>(i);
-    draw_time(v, i, seconds, date_text(seconds));
+    const std::string text = date_text(seconds);
+    draw_time(v, i, seconds, text, text.substr(kShortDateAt, kShortDateLength));
     if (var.number == kVarTimeSec && (!v.drawn_168 || v.shown_168 != seconds)) {
       v.drawn_168 = true;
       v.shown_168 = seconds;
@@ -142,9 +160,12 @@ bool draw_own_form(TextView& v, int i) {
     const double value = v.slots.get<double>(i);
     const double seconds = std::isfinite(value) ? std::floor(value) : 0;
     const int ms = static_cast<int>((std::isfinite(value) ? value - seconds : 0) * 1000);
-    char text[kValueTextSize];
-    std::snprintf(text, sizeof text, "%s %03d", date_text(whole(seconds)).c_str(), ms);
-    draw_time(v, i, whole(seconds) * 1000 + ms, text);
+    const std::string date = date_text(whole(seconds));
+    char text[kValueTextSize], brief[kValueTextSize];
+    std::snprintf(text, sizeof text, "%s %03d", date.c_str(), ms);
+    std::snprintf(brief, sizeof brief, "%s.%03d",
+                  date.substr(kShortDayAt, kShortDayLength).c_str(), ms);
+    draw_time(v, i, whole(seconds) * 1000 + ms, text, brief);
     return true;
   }
   return false;
@@ -154,8 +175,10 @@ std::string value_text(TextView& v, int i) {
   const VarEntry& entry = v.live.catalogue.at(v.desc.vars[i].number);
   if (entry.native_type == kNativeReal) {
     const double value = telegram_value_real(v.live.catalogue, v.desc, v.slots, i);
-    std::string text = real_text(v, i, value);
-    if (v.live.hex_mode) text += hex_text(whole(value));
+    const size_t room = value_room(v, i);
+    std::string text = real_text(v, i, value, room);
+    // The hexadecimal text follows where the row has room for it.
+    if (v.live.hex_mode && text.size() + kHexTextLength <= room) text += hex_text(whole(value));
     return text;
   }
   const int64_t value = telegram_value_integer(v.desc, v.slots, i);

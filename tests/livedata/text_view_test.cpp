@@ -191,9 +191,12 @@ TEST_F(TextView, RowsShowEachKindOfVariable) {
   EXPECT_EQ(value(0), "    28.64789\xF8");
   EXPECT_EQ(cells(9, 26, 13), "      100041x");
   EXPECT_EQ(session().info.unit_status_word, 0x00100041u);
-  EXPECT_EQ(cells(10, 15, 24), date_text(t));
+  // The time texts stand at the value's place, their rows' names left whole.
+  EXPECT_EQ(cells(10, 24, 26), ": " + date_text(t));
   EXPECT_EQ(cells(1, 52, 24), date_text(t));
-  EXPECT_EQ(cells(11, 15, 28), date_text(t) + " 250");
+  EXPECT_EQ(cells(11, 24, 30), ": " + date_text(t) + " 250");
+  EXPECT_EQ(cells(10, 1, 4), "168 ");
+  EXPECT_EQ(cells(11, 1, 4), "190 ");
   EXPECT_EQ(value(5, 26), "     2.00000            2x");  // hex mode on
   EXPECT_EQ(cells(3, 32, 18), " Reduced accuracy ");
 }
@@ -219,6 +222,37 @@ TEST_F(TextView, SilentChannelIsToldUntilDataComesBack) {
   EXPECT_EQ(quiet_late, " - no data for 3 s  ");
   EXPECT_EQ(late_fg, con().style[6]);
   EXPECT_EQ(cells(3, 32, 20), std::string(20, ' '));  // data came back
+}
+
+// With both halves shown no field runs into another: a left value keeps to
+// the columns before the right half's names (the hexadecimal text and the
+// long time texts give way to what fits), and a right value ends at column 80.
+TEST_F(TextView, BothHalvesKeepTheirFieldsApart) {
+  const int64_t t = 1711456200;  // 2024-03-26 12:30:00
+  feed(2, 5, 10,
+       {{90, 3}, {168, 2}, {190, 7}, {90, 3}, {90, 3}, {90, 3}, {90, 3}, {90, 3}, {90, 3},
+        {90, 3}, {90, 3}, {90, 3}, {90, 3}, {188, 2}, {190, 7}, {90, 3}},
+       [&](int) {
+         TelegramSample s;
+         for (int i = 0; i < 16; ++i) s.value[i] = 2.0;
+         s.value[1] = s.value[13] = static_cast<double>(t);
+         s.value[2] = s.value[14] = static_cast<double>(t) + 0.25;
+         return s;
+       });
+  keys("<Alt-x>\n<wait 300>\nq\n");
+  ASSERT_EQ(view(), 1);
+  const std::string names[] = {"90 ", "168 ", "190 ", "90 ", "90 ", "188 ", "190 ", "90 "};
+  const int name_rows[] = {7, 8, 9, 10, 7, 8, 9, 10};
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(cells(name_rows[k], k < 4 ? 1 : 41, names[k].size()), names[k]) << k;
+  EXPECT_EQ(cells(7, 26, 15), "     2.00000   ");  // no hexadecimal text: no room
+  EXPECT_EQ(cells(8, 26, 15), "Mar 26 12:30:00");
+  EXPECT_EQ(cells(9, 26, 15), "26 12:30:00.250");
+  EXPECT_EQ(cells(7, 66, 15), "     2.00000   ");
+  EXPECT_EQ(cells(8, 66, 15), "Mar 26 12:30:00");
+  EXPECT_EQ(cells(9, 66, 15), "26 12:30:00.250");
+  EXPECT_EQ(cells(11, 26, 26), "     2.00000            2x");  // no right row beside: room
+  EXPECT_EQ(row(7).size(), 80u);
 }
 
 // "-" starts the ring; with 10 shown variables it keeps the newest 1500
@@ -283,6 +317,7 @@ TEST_F(TextView, ButtonsAndHelp) {
   keys("<Alt-s>\n<wait 50>\n<F1>\n<wait 10>\nx\ns\n<wait 100>\n<End>\n<Return>\n<Esc>\n");
   ASSERT_EQ(view(), 1);
   EXPECT_TRUE(help_shown);
+  EXPECT_EQ(row(5).find("Use LEFT"), std::string::npos);  // gone once its key came
   EXPECT_EQ(cells(1, 40, 39), "1000 0000 0000 0000 0000 0000 0000 0001");
   EXPECT_EQ(cells(2, 40, 39), "gelh eshp yvph shhr rvvh hmhk -act fcan");
 }
