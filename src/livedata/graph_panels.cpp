@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/angle_text.h"
+#include "console/font.h"
 #include "livedata/graph_history.h"
 #include "livedata/graph_view_parts.h"
 #include "livedata/live_data.h"
@@ -34,10 +35,12 @@ constexpr int kOverlayChars = 17;
 constexpr double kDegreesPerRadian = 57.29578;
 constexpr double kMilsPerRadian = 1018.5916;
 constexpr int kAngleRad = 0, kAngleMils = 3;
-// The list of the free place: from its lower left corner, lines 11 pixels
-// apart (10 for a channel of more than 14 variables), values 208 right.
+// The list of the free place: from its lower left corner, one line per
+// glyph height (closer lines would cut the descenders of the line above),
+// values 208 right. It keeps below the time labels of the panel above the
+// place; lines past the console's bottom are left out.
 constexpr int kListLeft = 24, kListAbove = 73;
-constexpr int kListStep = 11, kListStepDense = 10, kListDenseAbove = 14;
+constexpr int kListStep = kGlyphRows;
 constexpr int kListTypeRight = 200, kListValueRight = 208;
 constexpr char kTypeMarkers[] = "CSLFBW?D6";
 constexpr int kTypeMarkerCount = sizeof kTypeMarkers - 1;
@@ -247,14 +250,14 @@ void plot_panel_history(GraphView& v, int i, double end, double length) {
 // The list's number and name texts, and each value's column.
 int list_x(const GraphView& v) { return v.list_x - kListLeft; }
 // The list starts 73 pixels above the corner, or higher when its last line
-// would pass the bottom of the console (the font is 12 pixels high).
+// would pass the bottom of the console, but never above the free place.
 int list_y(const GraphView& v, int line) {
   const int lines = std::max(v.count - v.list_first, 1);
-  const int lowest_start = v.session.con.height - kCellHeight - (lines - 1) * v.list_step;
-  return std::max(std::min(v.list_y - kListAbove, lowest_start), 0) + line * v.list_step;
+  const int lowest_start = v.session.con.height - kGlyphRows - (lines - 1) * v.list_step;
+  return std::max(std::min(v.list_y - kListAbove, lowest_start), v.list_top) + line * v.list_step;
 }
 bool list_line_fits(const GraphView& v, int line) {
-  return list_y(v, line) + kCellHeight <= v.session.con.height;
+  return list_y(v, line) + kGlyphRows <= v.session.con.height;
 }
 
 std::string list_value_text(GraphView& v, int var) {
@@ -301,8 +304,9 @@ void layout_panels(GraphView& v) {
   v.list_place = v.n == 5;
   v.list_x = boxes[kGraphMax - 1].x;
   v.list_y = boxes[kGraphMax - 1].bottom;
+  v.list_top = boxes[kGraphMax - 2].bottom + kTimeLabelRoom;  // under the panel above
   v.list_first = v.n;
-  v.list_step = v.count > kListDenseAbove ? kListStepDense : kListStep;
+  v.list_step = kListStep;
   SavedScale& saved = v.live.graph.saved;
   for (int i = 0; i < v.panels; ++i) {
     Panel& p = v.panel[i];

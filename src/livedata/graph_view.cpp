@@ -139,24 +139,31 @@ void find_saved_setting(GraphView& v) {
     for (int i = 0; i < kGraphMax; ++i) g.list[i] = g.saved.vars[i];
 }
 
-void show_cycle(GraphView& v) {
-  char text[32];
-  if (v.poll != 0) {
-    status_at(v, kCycleColumn, kStatusRow, "Data polled,ca 4.0 Hz ");
-    return;
-  }
+std::string cycle_text(const GraphView& v) {
+  if (v.poll != 0) return "Data polled,ca 4.0 Hz";
   const bool sync = v.session.info.sw_version < kOldUnitVersion && v.desc.interval < kTickIntervalBelow;
+  char text[32];
   std::snprintf(text, sizeof text, "Cycle time: %s%5d ms", sync ? "sync " : "", v.cycle);
-  status_at(v, kCycleColumn, kStatusRow, text);
+  return text;
+}
+
+// The label's column: its own, or one blank after a longer cycle text.
+int label_column(const GraphView& v) {
+  return std::max<int>(kLabelColumn, kCycleColumn + static_cast<int>(cycle_text(v).size()) + 1);
+}
+
+void show_cycle(GraphView& v) {
+  status_at(v, kCycleColumn, kStatusRow, (cycle_text(v) + " ").c_str());
 }
 
 // A text at the label's place, blanked to the end of the row; the overrun
 // warning stays shown once it came.
 void label_text(GraphView& v, const std::string& text) {
-  constexpr size_t kLabelRoom = 80 - kLabelColumn;
-  std::string shown = text.substr(0, kLabelRoom);
-  shown.resize(kLabelRoom, ' ');
-  status_at(v, kLabelColumn, kStatusRow, shown.c_str());
+  const int column = label_column(v);
+  const size_t room = static_cast<size_t>(80 - column);
+  std::string shown = text.substr(0, room);
+  shown.resize(room, ' ');
+  status_at(v, column, kStatusRow, shown.c_str());
   if (v.overrun_shown) status_at(v, kOverrunColumn, kStatusRow, "-overrun");
 }
 
