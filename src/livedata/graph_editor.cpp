@@ -26,8 +26,6 @@ constexpr int kOffsButtonRight = 80;
 constexpr int kTimeButtonLeft = 80;  // pixels left of the last panel's right edge
 constexpr int kButtonBelowTop = 2;
 constexpr int kFieldChars = 4;
-constexpr int kValuesBelowTop = 18;  // the panel's numbers under its buttons
-constexpr int kValueLineHeight = 12;
 constexpr double kStepDivisor = 10;  // Up and Down move the offset by a tenth of the half band
 
 enum FieldKind { kGainField, kOffsField, kTimeField };
@@ -56,15 +54,11 @@ void draw_fields(Editor& e, int panel) {
     button_op(con, e.buttons.data(), f, f == e.current ? kButtonFrame1 : kButtonFrame0);
     button_op(con, e.buttons.data(), f, kButtonLabel);
   }
-  char line[64];
-  const uint32_t fg = con.fg, bg = con.bg;
-  console_colours(con, v.run.fg, v.run.bg);
-  std::snprintf(line, sizeof line, "gain:%8.3g offs:%8.3g", kGainTable[p.gain], p.offset);
-  draw_text_px(con, p.box.x + kGainButtonRight, p.box.top() + kValuesBelowTop, line);
-  std::snprintf(line, sizeof line, "ymin:%8.3g ymax:%8.3g", p.y_min, p.y_max);
-  draw_text_px(con, p.box.x + kGainButtonRight, p.box.top() + kValuesBelowTop + kValueLineHeight,
-               line);
-  console_colours(con, fg, bg);
+  // The numbers go under the panel, never over the traces being scaled.
+  char line[96];
+  std::snprintf(line, sizeof line, "gain:%.3g offs:%.3g ymin:%.3g ymax:%.3g", kGainTable[p.gain],
+                p.offset, p.y_min, p.y_max);
+  panel_note(v, panel, line);
 }
 
 void redraw_panel(Editor& e, int panel) {
@@ -204,6 +198,7 @@ void scale_editor(GraphView& v) {
   }
   fill_rect(con, 0, kStatusCellHeight * (kEditorRow - 1), con.width,
             kStatusCellHeight * (kEditorRow - 1) + kCellHeight, con.style[1]);
+  for (int i = 0; i < v.panels; ++i) panel_note(v, i, "");
 }
 
 }  // namespace gview

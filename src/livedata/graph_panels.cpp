@@ -292,6 +292,16 @@ void status_at(GraphView& v, int col, int row, const char* text, bool error) {
           con.style[2 * pair], con.style[2 * pair + 1]);
 }
 
+void panel_note(GraphView& v, int i, const std::string& text) {
+  Console& con = con_of(v);
+  const Panel& p = v.panel[i];
+  const int left = p.box.x - kValueLabelRoom;
+  const int room = (p.box.right() + kCellWidth * 2 - left) / kCellWidth;
+  std::string shown = text.substr(0, static_cast<size_t>(room));
+  shown.resize(static_cast<size_t>(room), ' ');
+  text_px(con, left, p.box.bottom + kTimeLabelRoom, shown, con.fg, con.style[1]);
+}
+
 void panel_window(GraphView& v, Panel& p) {
   graph_window(p.range, p.gain, p.offset, p.y_min, p.y_max);
   p.span = graph_span(p.box.width, v.dt, v.timeline);

@@ -115,6 +115,10 @@ struct GraphView {
 // Status text at column c, row r of the 8 x 16 grid, in the console's
 // colours (error: in the error colours).
 void status_at(GraphView& v, int col, int row, const char* text, bool error = false);
+// A text on the row under a panel's time labels, from its value labels to
+// its right margin (cut to that room, the rest blanked): it covers neither
+// the plotting area nor the next panel's title. An empty text blanks it.
+void panel_note(GraphView& v, int i, const std::string& text);
 // Lays the panels out, sets their scales and draws every frame.
 void layout_panels(GraphView& v);
 // Recomputes the panel's window and span from its gain, offset and the timeline.
