@@ -35,12 +35,15 @@ constexpr int kOverlayChars = 17;
 constexpr double kDegreesPerRadian = 57.29578;
 constexpr double kMilsPerRadian = 1018.5916;
 constexpr int kAngleRad = 0, kAngleMils = 3;
-// The list of the free place: from its lower left corner, one line per
-// glyph height (closer lines would cut the descenders of the line above),
-// values 208 right. It keeps below the time labels of the panel above the
-// place; lines past the console's bottom are left out.
+// The list of the free place: from its lower left corner, lines 11 pixels
+// apart, values 208 right. A glyph's top row is blank, so lines 11 apart
+// lose nothing when they are drawn from the lowest up (each line's
+// descenders painted after the blank top row of the line below); closer
+// lines would cut the tops of the letters. The list keeps below the time
+// labels of the panel above the place; lines past the console's bottom are
+// left out.
 constexpr int kListLeft = 24, kListAbove = 73;
-constexpr int kListStep = kGlyphRows;
+constexpr int kListStep = kGlyphRows - 1;
 constexpr int kListTypeRight = 200, kListValueRight = 208;
 constexpr char kTypeMarkers[] = "CSLFBW?D6";
 constexpr int kTypeMarkerCount = sizeof kTypeMarkers - 1;
@@ -410,10 +413,18 @@ void draw_scrolled(GraphView& v) {
   }
 }
 
+// Lines of the list that fit above the console's bottom.
+int list_lines(const GraphView& v) {
+  int lines = 0;
+  while (v.list_first + lines < v.count && list_line_fits(v, lines)) ++lines;
+  return lines;
+}
+
 void draw_list_names(GraphView& v) {
   if (!v.list_place) return;
   Console& con = con_of(v);
-  for (int var = v.list_first, line = 0; var < v.count && list_line_fits(v, line); ++var, ++line) {
+  for (int line = list_lines(v) - 1; line >= 0; --line) {
+    const int var = v.list_first + line;
     char text[40];
     std::snprintf(text, sizeof text, "%3d: %.21s", var,
                   v.live.catalogue.at(var_number(v, var)).name);
@@ -428,9 +439,9 @@ void draw_list_names(GraphView& v) {
 void draw_list_values(GraphView& v) {
   if (!v.list_place) return;
   Console& con = con_of(v);
-  for (int var = v.list_first, line = 0; var < v.count && list_line_fits(v, line); ++var, ++line)
-    text_px(con, list_x(v) + kListValueRight, list_y(v, line), list_value_text(v, var),
-            con.style[0], con.style[1]);
+  for (int line = list_lines(v) - 1; line >= 0; --line)
+    text_px(con, list_x(v) + kListValueRight, list_y(v, line),
+            list_value_text(v, v.list_first + line), con.style[0], con.style[1]);
 }
 
 void auto_scale(GraphView& v, bool gain, bool offset) {

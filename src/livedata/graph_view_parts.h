@@ -83,7 +83,7 @@ struct GraphView {
   std::array<bool, 2> overlay_has{};
   bool list_place = false;  // n = 5: the sixth place lists the variables
   int list_first = 0;
-  int list_step = 12;
+  int list_step = 11;
   int list_x = 0, list_y = 0;
   int list_top = 0;  // the list's first line never stands above this pixel row
 

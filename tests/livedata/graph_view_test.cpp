@@ -159,9 +159,9 @@ TEST_F(GraphViewTest, SimulatorIntoFivePanelsAndTheList) {
   EXPECT_GE(history.count(), 140);
   EXPECT_TRUE(screen_has("  5: "));
   EXPECT_TRUE(screen_has(" 15: "));
-  // Lines 10 pixels apart from 73 above the free place's corner (360, 445),
-  // moved up 4 pixels so that the last of the 12-pixel lines fits.
-  EXPECT_NE(console_row_text(con(), (368 + 6) / 12 + 1).find("  5: "), std::string::npos);
+  // Lines 11 pixels apart from 73 above the free place's corner (360, 445),
+  // moved up 14 pixels so that the last of the 12-pixel lines fits.
+  EXPECT_NE(console_row_text(con(), (358 + 6) / 12 + 1).find("  5: "), std::string::npos);
   EXPECT_NE(console_row_text(con(), (468 + 6) / 12 + 1).find(" 15: "), std::string::npos);
   int top = 0, bottom = 0;
   plot_rows(41, 309, 163, 221, top, bottom);  // the first panel has its trace
