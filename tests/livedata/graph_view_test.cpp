@@ -169,6 +169,23 @@ TEST_F(GraphViewTest, SimulatorIntoFivePanelsAndTheList) {
   EXPECT_EQ(session().info.unit_status_word, 0x00100001u);
 }
 
+// A wide channel: the list stays in its place under the time labels of the
+// panel above (which redraws with every telegram); what does not fit above
+// the console's bottom is left out.
+TEST_F(GraphViewTest, WideChannelListKeepsToItsPlace) {
+  const std::initializer_list<ChannelVar> vars = {
+      {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3},
+      {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3},
+      {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}, {300, 3}};
+  feed(2, 5, 10, vars, sine_sample);
+  keys("<wait 500>\nq\n");
+  ASSERT_EQ(graphs(kGraphPlain), 1);
+  // Panel 4 ends at 334 and its time labels at 349: the list's first line there.
+  EXPECT_NE(console_row_text(con(), (349 + 6) / 12 + 1).find("  5: "), std::string::npos);
+  EXPECT_TRUE(screen_has(" 15: "));
+  EXPECT_FALSE(screen_has(" 16: "));
+}
+
 // Selective mode: "3,9,1" on five variables gives graphs of 3, 0 and 1;
 // the answer is the next default.
 TEST_F(GraphViewTest, SelectiveAnswerOutsideTheChannelBecomesZero) {
