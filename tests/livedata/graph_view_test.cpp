@@ -186,6 +186,16 @@ TEST_F(GraphViewTest, WideChannelListKeepsToItsPlace) {
   EXPECT_FALSE(screen_has(" 16: "));
 }
 
+// Polling: the format label keeps a blank after the longer cycle text.
+TEST_F(GraphViewTest, FormatLabelStandsClearOfThePolledText) {
+  simulate(sim::test::quiet(sim::test::sample("current.unit")));
+  session().data_channel = kUdpDataChannel;
+  keys("<wait 600>\nq\n");
+  ASSERT_EQ(graphs(kGraphPlain), 1);
+  EXPECT_EQ(status(33, 23), "Data polled,ca 4.0 Hz  ");
+  EXPECT_EQ(status(55, 7), "Format:");
+}
+
 // Selective mode: "3,9,1" on five variables gives graphs of 3, 0 and 1;
 // the answer is the next default.
 TEST_F(GraphViewTest, SelectiveAnswerOutsideTheChannelBecomesZero) {
