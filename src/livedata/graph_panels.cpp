@@ -413,12 +413,16 @@ void draw_scrolled(GraphView& v) {
   }
 }
 
+namespace {
+
 // Lines of the list that fit above the console's bottom.
 int list_lines(const GraphView& v) {
   int lines = 0;
   while (v.list_first + lines < v.count && list_line_fits(v, lines)) ++lines;
   return lines;
 }
+
+}  // namespace
 
 void draw_list_names(GraphView& v) {
   if (!v.list_place) return;

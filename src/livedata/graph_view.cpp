@@ -715,10 +715,9 @@ void show_silence(GraphView& v) {
   const int seconds = static_cast<int>(std::min<int64_t>(quiet / 1000, kSilenceShownMax));
   if (seconds == v.silence_shown) return;
   v.silence_shown = seconds;
-  char text[kSilenceWidth + 8];
-  std::snprintf(text, sizeof text, "%-*s", kSilenceWidth,
-                (" - no data for " + std::to_string(seconds) + " s").c_str());
-  status_at(v, kNoticeColumn, kStatusRow, text, true);
+  std::string text = " - no data for " + std::to_string(seconds) + " s";
+  text.resize(kSilenceWidth, ' ');
+  status_at(v, kNoticeColumn, kStatusRow, text.c_str(), true);
 }
 
 void run(GraphView& v) {

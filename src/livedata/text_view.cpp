@@ -423,7 +423,7 @@ void show_silence(TextView& v) {
   if (seconds == v.silence_shown) return;
   v.silence_shown = seconds;
   Console& con = v.session.con;
-  char text[kSilenceWidth + 8];
+  char text[48];
   std::snprintf(text, sizeof text, " - no data for %d s", seconds);
   colour_pair4(con, 1);
   console_print_at(con, kNoticeColumn, kHeaderRow, "%-*s", kSilenceWidth, text);
