@@ -356,6 +356,7 @@ void activate(GraphView& v) {
     case kScaleButton:
       press(v, kScaleButton);
       scale_editor(v);
+      v.data_ms = now_ms(v);  // the editor's wait for keys is no silence of the unit
       release(v, kScaleButton);
       respan(v);
       redraw_history(v, v.stopped ? span(v) - v.dt / 2 : span(v));

@@ -207,6 +207,7 @@ void show_help(TextView& v) {
   console_blank(con, 1, kHelpRow, kHelpLastColumn);
   console_print_at(con, 1, kHelpRow, "Use LEFT, RIGHT arrows to navigate, 'Enter' to select");
   key_wait(con);
+  v.data_ms = now_ms(v);  // the wait for the key is no silence of the unit
   console_blank(con, 1, kHelpRow, kHelpLastColumn);
   for (int b = 0; b < kButtonCount; ++b) {
     button_op(con, v.buttons, b, kButtonErase);

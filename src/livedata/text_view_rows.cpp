@@ -5,6 +5,8 @@
 // colours, and the status bits.
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 
 #include "console/angle_text.h"
 #include "livedata/live_data.h"
@@ -35,11 +37,12 @@ constexpr int kVarTimeSecAlt = 174;
 constexpr int kVarDateTime = 188;
 constexpr int kVarDateDouble = 190;
 constexpr int kTimeRow = 1;
-constexpr int kLastColumn = 80;
-// The short time texts of a field too narrow for the whole one: "Mar 26
-// 12:30:00" of "Tue Mar 26 12:30:00 2024", and "26 12:30:00.250".
-constexpr size_t kShortDateAt = 4, kShortDateLength = 15;
-constexpr size_t kShortDayAt = 8, kShortDayLength = 11;
+constexpr int kLastColumn = 79;  // the work area's last column
+// The shorter time texts of a field too narrow for the whole one, longest
+// first: "Mar 26 12:30:00" and "26 12:30:00" of "Tue Mar 26 12:30:00 2024";
+// with the milliseconds "26 12:30:00.250" and "12:30:00.250".
+constexpr size_t kMonthAt = 4, kDayAt = 8, kTimeAt = 11;
+constexpr size_t kMonthTimeLength = 15, kDayTimeLength = 11, kTimeLength = 8;
 // The hexadecimal text that follows a real value in hex mode: "%12lxx".
 constexpr size_t kHexTextLength = 13;
 // A 64-bit real: "%19.12e ", or "%14.7e " in a field too narrow for it.
@@ -119,13 +122,19 @@ std::string real_text(TextView& v, int i, double value, size_t room) {
 
 // The time texts of variables 168, 174, 188 (seconds) and 190 (a real with
 // the milliseconds), written at the value's place only when it changed: the
-// whole text where the row has room for it, else the short one.
-void draw_time(TextView& v, int i, int64_t key, const std::string& text, const std::string& brief) {
+// longest of the forms (longest first) that the row has room for.
+void draw_time(TextView& v, int i, int64_t key, std::initializer_list<std::string> forms) {
   if (v.time_drawn[i] && v.shown_times[i] == key) return;
   v.time_drawn[i] = true;
   v.shown_times[i] = key;
+  const size_t room = value_room(v, i);
+  std::string shown;
+  for (const std::string& form : forms) {
+    shown = form;
+    if (form.size() <= room) break;
+  }
   console_goto(v.session.con, value_column(i), row_line(i));
-  console_puts_plain(v.session.con, (text.size() <= value_room(v, i) ? text : brief).c_str());
+  console_puts_plain(v.session.con, shown.substr(0, room).c_str());
 }
 
 // Draws the variables shown in a form of their own (the status word, the
@@ -147,7 +156,8 @@ bool draw_own_form(TextView& v, int i) {
       (var.number == kVarTimeSec || var.number == kVarTimeSecAlt || var.number == kVarDateTime)) {
     const int64_t seconds = v.slots.get<int32_t>(i);
     const std::string text = date_text(seconds);
-    draw_time(v, i, seconds, text, text.substr(kShortDateAt, kShortDateLength));
+    draw_time(v, i, seconds,
+              {text, text.substr(kMonthAt, kMonthTimeLength), text.substr(kDayAt, kDayTimeLength)});
     if (var.number == kVarTimeSec && (!v.drawn_168 || v.shown_168 != seconds)) {
       v.drawn_168 = true;
       v.shown_168 = seconds;
@@ -161,11 +171,11 @@ bool draw_own_form(TextView& v, int i) {
     const double seconds = std::isfinite(value) ? std::floor(value) : 0;
     const int ms = static_cast<int>((std::isfinite(value) ? value - seconds : 0) * 1000);
     const std::string date = date_text(whole(seconds));
-    char text[kValueTextSize], brief[kValueTextSize];
-    std::snprintf(text, sizeof text, "%s %03d", date.c_str(), ms);
-    std::snprintf(brief, sizeof brief, "%s.%03d",
-                  date.substr(kShortDayAt, kShortDayLength).c_str(), ms);
-    draw_time(v, i, whole(seconds) * 1000 + ms, text, brief);
+    char ms_text[16];
+    std::snprintf(ms_text, sizeof ms_text, "%03d", ms);
+    draw_time(v, i, whole(seconds) * 1000 + ms,
+              {date + " " + ms_text, date.substr(kDayAt, kDayTimeLength) + "." + ms_text,
+               date.substr(kTimeAt, kTimeLength) + "." + ms_text});
     return true;
   }
   return false;

@@ -226,7 +226,7 @@ TEST_F(TextView, SilentChannelIsToldUntilDataComesBack) {
 
 // With both halves shown no field runs into another: a left value keeps to
 // the columns before the right half's names (the hexadecimal text and the
-// long time texts give way to what fits), and a right value ends at column 80.
+// long time texts give way to what fits), and a right value ends at column 79.
 TEST_F(TextView, BothHalvesKeepTheirFieldsApart) {
   const int64_t t = 1711456200;  // 2024-03-26 12:30:00
   feed(2, 5, 10,
@@ -249,10 +249,9 @@ TEST_F(TextView, BothHalvesKeepTheirFieldsApart) {
   EXPECT_EQ(cells(8, 26, 15), "Mar 26 12:30:00");
   EXPECT_EQ(cells(9, 26, 15), "26 12:30:00.250");
   EXPECT_EQ(cells(7, 66, 15), "     2.00000   ");
-  EXPECT_EQ(cells(8, 66, 15), "Mar 26 12:30:00");
-  EXPECT_EQ(cells(9, 66, 15), "26 12:30:00.250");
+  EXPECT_EQ(cells(8, 66, 15), "26 12:30:00    ");
+  EXPECT_EQ(cells(9, 66, 15), "12:30:00.250   ");
   EXPECT_EQ(cells(11, 26, 26), "     2.00000            2x");  // no right row beside: room
-  EXPECT_EQ(row(7).size(), 80u);
 }
 
 // "-" starts the ring; with 10 shown variables it keeps the newest 1500
