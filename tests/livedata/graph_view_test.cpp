@@ -239,6 +239,27 @@ TEST_F(GraphViewTest, EditorLimitsEscapeAndPresets) {
   EXPECT_EQ(live.graph.saved.gains[1], 20);
 }
 
+// The editor's numbers stand under the panel (console row 39, below the time
+// labels at 448..460), none inside its plotting area (rows 15..38), and
+// are gone once the editor is done.
+TEST_F(GraphViewTest, EditorNumbersStayOffTheTraces) {
+  feed(2, 5, 10, {{300, 3}}, sine_sample);
+  int inside = 0, under = 0;
+  clock.after_sleep = [&, run = clock.after_sleep] {
+    run();
+    if (under > 0) return;
+    for (int r = 15; r <= 38; ++r)
+      if (console_row_text(con(), r).find("gain:") != std::string::npos) inside = r;
+    if (console_row_text(con(), 39).find("gain:1 offs:0 ymin:-1 ymax:1") != std::string::npos)
+      under = 39;
+  };
+  keys("<wait 300>\ng\n<wait 200>\n<Return>\n<wait 100>\nq\n");
+  ASSERT_EQ(graphs(kGraphPlain), 1);
+  EXPECT_EQ(under, 39);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(console_row_text(con(), 39).find("gain:"), std::string::npos);
+}
+
 // A burst of 400 telegrams: "-overrun" while more than 3997 bytes wait,
 // every telegram counted, only the drawn ones in the history.
 TEST_F(GraphViewTest, BacklogIsCountedNotDrawn) {
