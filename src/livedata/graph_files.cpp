@@ -160,8 +160,12 @@ std::string gain_file_text(const GainFileTable& t) {
     if (t.source[j] >= 0 && static_cast<size_t>(t.source[j]) < t.raw.size())
       entry_of[static_cast<size_t>(t.source[j])] = static_cast<int>(j);
   std::string text;
-  for (size_t i = 0; i < t.raw.size(); ++i)
-    text += entry_of[i] >= 0 ? t.lines[static_cast<size_t>(entry_of[i])] + "\r\n" : t.raw[i];
+  for (size_t i = 0; i < t.raw.size(); ++i) {
+    // An entry the save did not change goes back as it was read, line end and all.
+    const bool changed =
+        entry_of[i] >= 0 && t.lines[static_cast<size_t>(entry_of[i])] != strip_line_end(t.raw[i]);
+    text += changed ? t.lines[static_cast<size_t>(entry_of[i])] + "\r\n" : t.raw[i];
+  }
   for (size_t j = 0; j < t.lines.size(); ++j) {
     const bool added = j >= t.source.size() || t.source[j] < 0;
     if (!added || t.lines[j].empty()) continue;

@@ -189,7 +189,7 @@ TEST_F(GraphViewTest, WideChannelListKeepsToItsPlace) {
 // Polling: the format label keeps a blank after the longer cycle text.
 TEST_F(GraphViewTest, FormatLabelStandsClearOfThePolledText) {
   simulate(sim::test::quiet(sim::test::sample("current.unit")));
-  session().data_channel = kUdpDataChannel;
+  session().data_channel = 1;  // COM2, an NMEAP channel: polled here
   keys("<wait 600>\nq\n");
   ASSERT_EQ(graphs(kGraphPlain), 1);
   EXPECT_EQ(status(33, 23), "Data polled,ca 4.0 Hz  ");

@@ -306,7 +306,7 @@ TEST_F(LogFile, ProductionLogMakesTheUnitFolder) {
   config.annotation = "harbour trial";
   log_set_defaults(session(), live.log, config);
   channel({{63, 3}});
-  answers({"0", "1", "", ""});
+  answers({"0", "1", "", "", ""});  // the range, the interval, the name and the info as given
   ASSERT_EQ(open_log(), 1);
   EXPECT_TRUE(fs::is_regular_file("units/m0031/t031-trial.tsa"));
   log_close(session(), live.log, 2);

@@ -194,7 +194,7 @@ TEST_F(TextView, RowsShowEachKindOfVariable) {
   // The time texts stand at the value's place, their rows' names left whole.
   EXPECT_EQ(cells(10, 24, 26), ": " + date_text(t));
   EXPECT_EQ(cells(1, 52, 24), date_text(t));
-  EXPECT_EQ(cells(11, 24, 30), ": " + date_text(t) + " 250");
+  EXPECT_EQ(cells(11, 24, 30), ":D" + date_text(t) + " 250");  // sent as "D": marked
   EXPECT_EQ(cells(10, 1, 4), "168 ");
   EXPECT_EQ(cells(11, 1, 4), "190 ");
   EXPECT_EQ(value(5, 26), "     2.00000            2x");  // hex mode on
