@@ -67,6 +67,7 @@ struct TextView {
   bool drawn_168 = false;
   bool reduced_shown = false;
   bool waiting_shown = false;
+  int port_in_use = 0;  // the live-data port that could not be bound
   int64_t clear_time = 0;  // calendar second at which the panel message goes; 0: none
   bool status_bits = false;
   bool status_redraw = true;
