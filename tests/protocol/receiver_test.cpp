@@ -554,8 +554,10 @@ TEST_F(ReceiverTable, JxFrameTooLongIsDroppedAtItsLength) {
 
 TEST_F(ReceiverTable, StimInputTakesEvery0x90) {
   rx.stim_input = 1;
-  // The 10-byte attitude frame does not form; the 12 bytes fail the CRC.
-  EXPECT_TRUE(feed(rx, link, Bytes{0x90, 0x90} + kAttitudeTail + Bytes{0, 0}).empty());
+  // The 10-byte attitude frame does not form; the 12 bytes fail the CRC, and
+  // so does the CRC frame the second 0x90 starts when they are read again.
+  EXPECT_TRUE(
+      feed(rx, link, Bytes{0x90, 0x90} + kAttitudeTail + Bytes{0, 0} + Bytes(12, 1)).empty());
   EXPECT_EQ(rx.state, 0);
 }
 
