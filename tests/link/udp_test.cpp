@@ -283,7 +283,9 @@ TEST_F(UdpLink, AnItemNeverContinuesIntoTheNextDatagram) {
     }
     unit.send_to(link_port, good);
     wait_in_flight();
-    if (counted_first) EXPECT_GT(link_queued(link), 0);
+    if (counted_first) {
+      EXPECT_GT(link_queued(link), 0);
+    }
     RxFrame f{};
     int telegrams = 0;
     for (int r; (r = rx_receive(rx, link, f)) != kRxTimeout;) {
