@@ -1,8 +1,13 @@
 // Throughput of the frame receiver on a mixed stream: binary answer frames,
-// "$" lines, TSS1 telegrams, 0xAA frames and garbage, fed byte by byte and,
-// for the whole path, through a link channel and the polling loop.
+// "$" lines, TSS1 telegrams, 0xAA frames and bytes that start nothing. Fed
+// byte by byte through rx_feed, the path of the simulator and the tests, on
+// the clean stream (nothing is ever given back) and on the same stream with
+// 1 % of its bytes replaced by seeded noise (failed items give their bytes
+// back); and, for the whole path, read from a link channel by the polling
+// loop.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,8 @@ namespace vorn {
 namespace {
 
 constexpr size_t kStreamSize = 1 << 20;
+constexpr unsigned kNoiseSeed = 26;
+constexpr unsigned kNoisePerMille = 10;  // 1 % of the bytes
 
 std::vector<uint8_t> mixed_stream() {
   std::vector<uint8_t> s;
@@ -32,7 +39,7 @@ std::vector<uint8_t> mixed_stream() {
   while (s.size() < kStreamSize) {
     add(binary);
     add(text("$PQDV,10,T1,0.123,-1.234,45.678,0.012,0.034,-0.002*5A\r\n"));
-    add(text(":0123456789AB " + std::string(11, '7') + "\r\n"));
+    add(text(":FF0010 -0012 -0100  0200\r\n"));
     add(aa_long);
     add(aa_short);
     add(garbage);
@@ -40,20 +47,32 @@ std::vector<uint8_t> mixed_stream() {
   return s;
 }
 
-void BM_ReceiverFedBytes(benchmark::State& state) {
-  const std::vector<uint8_t> stream = mixed_stream();
+std::vector<uint8_t> noisy_stream() {
+  std::vector<uint8_t> s = mixed_stream();
+  std::mt19937 rng(kNoiseSeed);
+  for (uint8_t& b : s)
+    if (rng() % 1000 < kNoisePerMille) b = static_cast<uint8_t>(rng());
+  return s;
+}
+
+void feed_stream(benchmark::State& state, const std::vector<uint8_t>& stream) {
   VirtualClock clock;
   UnitLink link(clock);
   RxState rx;
   RxFrame frame{};
   for (auto _ : state) {
     int items = 0;
-    for (uint8_t b : stream) items += rx_step(rx, link, kRxFeedBit | b, frame) >= 0;
+    for (uint8_t b : stream) rx_feed(rx, link, b, frame, [&](int r) { items += r >= 0; });
     benchmark::DoNotOptimize(items);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_ReceiverFedBytes);
+
+void BM_ReceiverFedClean(benchmark::State& state) { feed_stream(state, mixed_stream()); }
+BENCHMARK(BM_ReceiverFedClean);
+
+void BM_ReceiverFedNoise1Percent(benchmark::State& state) { feed_stream(state, noisy_stream()); }
+BENCHMARK(BM_ReceiverFedNoise1Percent);
 
 // A channel that hands out a prepared buffer, like a link with input queued.
 class BufferChannel final : public LinkChannel {

@@ -545,6 +545,26 @@ Error check_complete(const UnitDescription& d) {
 
 }  // namespace
 
+std::array<UdpDestination, kUdpChannelSlots> udp_destinations(const std::string& config_text) {
+  std::array<UdpDestination, kUdpChannelSlots> out{};
+  std::istringstream lines(config_text);
+  for (std::string line; std::getline(lines, line);) {
+    int n = 0;
+    unsigned port = 0, a[4] = {};
+    if (std::sscanf(line.c_str(), "UDP%d %5u %3u.%3u.%3u.%3u", &n, &port, &a[0], &a[1], &a[2],
+                    &a[3]) != 6 ||
+        n < 1 || n > kUdpChannelSlots || port == 0 || port > 65535 || a[0] != kLoopbackFirstOctet ||
+        a[1] > 255 || a[2] > 255 || a[3] > 255)
+      continue;
+    const uint8_t octets[4] = {static_cast<uint8_t>(a[0]), static_cast<uint8_t>(a[1]),
+                               static_cast<uint8_t>(a[2]), static_cast<uint8_t>(a[3])};
+    UdpDestination& to = out[static_cast<size_t>(n - 1)];
+    std::memcpy(&to.address, octets, sizeof to.address);
+    to.port = static_cast<int>(port);
+  }
+  return out;
+}
+
 int value_type_bytes(int type) {
   constexpr int kWidths[] = {1, 2, 4, 4, 1, 2, 0, 8};  // i8 i16 i32 f32 u8 u16 - f64
   return type >= 0 && type < 8 ? kWidths[type] : 0;

@@ -35,6 +35,9 @@ constexpr int kPageTextMax = 246;
 // The "I" answer carries the identity and its zero within 249 payload bytes.
 constexpr int kIdentityMax = 200;
 constexpr int kChannelSlots = 24;    // the configuration's channel slots (COM1 0, UDP1 9)
+constexpr int kFirstUdpSlot = 9;     // UDP1
+constexpr int kUdpChannelSlots = 7;  // UDP1..UDP7
+constexpr const char* kConfigFileName = "mru.cfu";  // the unit's configuration file
 constexpr int kChannelVarsMax = 32;  // value slots of a telegram
 constexpr int kAuxAddressMax = 19;
 constexpr int kIntervalMaxMs = 3600000;  // one hour: longer intervals and silences are mistakes
@@ -99,7 +102,9 @@ struct Channel {
   int interval_ms = 0;  // 0: sent only when polled
   std::vector<ChannelVar> vars;
   // Where the telegrams go as datagrams, one per telegram (network order;
-  // loopback only); 0: on the unit's ports like every other item.
+  // loopback only); 0: a UDP slot's where the unit's configuration file
+  // sends them (when the unit has a UDP port), any other's on the unit's
+  // ports like every other item.
   uint32_t to_address = 0;
   int to_port = 0;
 };
@@ -124,6 +129,22 @@ struct TestTelegram {
   bool on = false;
   std::array<double, kTestReferences> reference{0, 0, 0, 0, 0, 9.82};
 };
+
+// Where a UDP channel's telegrams go (address in network order); port 0:
+// nowhere.
+struct UdpDestination {
+  uint32_t address = 0;
+  int port = 0;
+};
+
+inline bool is_udp_slot(int slot) {
+  return slot >= kFirstUdpSlot && slot < kFirstUdpSlot + kUdpChannelSlots;
+}
+
+// The destinations that the "UDP<n> <port> <a.b.c.d> ..." lines of a
+// configuration file's text give UDP1..UDP7; a channel without a line, or
+// whose address is off 127.0.0.0/8, gets none.
+std::array<UdpDestination, kUdpChannelSlots> udp_destinations(const std::string& config_text);
 
 struct StoredFile {
   std::string name;  // as the unit names it ("mru.cfu")

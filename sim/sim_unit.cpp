@@ -208,11 +208,12 @@ void SimUnit::feed(Reader& r, uint8_t byte, bool first_of_datagram) {
     r.command = byte == kKindCommand;
     if (r.command) fed = kKindData;
   }
-  take_item(r, rx_step(r.rx, builder_->link, kRxFeedBit | fed, r.frame));
-  for (int result; (result = rx_step(r.rx, builder_->link, kRxReplayBit, r.frame)) != kRxNoByte;) {
-    r.command = false;
+  bool first = true;
+  rx_feed(r.rx, builder_->link, fed, r.frame, [&](int result) {
+    if (!first) r.command = false;
+    first = false;
     take_item(r, result);
-  }
+  });
 }
 
 void SimUnit::take_item(Reader& r, int result) {
@@ -777,18 +778,60 @@ Bytes SimUnit::telegram(const Channel& ch) {
   return telegram_bytes(catalogue_, ch, s, d_);
 }
 
+// A channel's telegram: to the channel's own destination; a UDP channel's,
+// on a unit with a UDP port, to the address and port its configuration line
+// names, sent from that port as a unit sends it (never to the tool's link
+// port); any other on the unit's ports like every other item.
 void SimUnit::deliver(const Channel& ch, const Bytes& item) {
-  if (ch.to_port == 0) {
+  UdpDestination to{ch.to_address, ch.to_port};
+  if (to.port == 0 && is_udp_slot(ch.slot) && has_datagram_port()) to = configured_destination(ch.slot);
+  else if (to.port == 0) {
     broadcast(item);
     return;
   }
-  if (d_.faults.silent || item.empty()) return;
+  if (d_.faults.silent || item.empty() || to.port == 0) return;
   for (Reader& r : readers_) {
-    if (r.port->send_to(ch.to_address, ch.to_port, item.data(), static_cast<int>(item.size()))) {
+    if (r.port->send_to(to.address, to.port, item.data(), static_cast<int>(item.size()))) {
       ++counters_.items;
       return;
     }
   }
+}
+
+bool SimUnit::has_datagram_port() const {
+  return std::any_of(readers_.begin(), readers_.end(),
+                     [](const Reader& r) { return r.port->datagrams(); });
+}
+
+// The unit's configuration file as it holds it now: the one written to it,
+// else the described one (read once).
+const Bytes& SimUnit::configuration() {
+  if (const auto kept = store_.files().find(kConfigFileName); kept != store_.files().end())
+    return kept->second;
+  if (!described_config_) {
+    described_config_ = Bytes{};
+    for (const StoredFile& f : d_.files) {
+      if (f.name != kConfigFileName) continue;
+      std::ifstream in(f.path, std::ios::binary);
+      Bytes data(kStoredFileMax);
+      in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      data.resize(static_cast<size_t>(in.gcount()));
+      described_config_ = std::move(data);
+    }
+  }
+  return *described_config_;
+}
+
+// "UDP<n> <port> <a.b.c.d> ..." of the configuration for slot 8 + n; no
+// port (nothing sent) without such a line or for an address off loopback.
+UdpDestination SimUnit::configured_destination(int slot) {
+  const Bytes& file = configuration();
+  if (file.size() != destinations_of_.size() ||
+      !std::equal(file.begin(), file.end(), destinations_of_.begin())) {
+    destinations_of_ = file;
+    destinations_ = udp_destinations(std::string(file.begin(), file.end()));
+  }
+  return destinations_[static_cast<size_t>(slot - kFirstUdpSlot)];
 }
 
 // A status message and an event message after every n-th streamed telegram,

@@ -209,6 +209,9 @@ class SimUnit {
   Bytes telegram(const Channel& ch);
   // A channel's item: as a datagram to the channel's address, or on the ports.
   void deliver(const Channel& ch, const Bytes& item);
+  bool has_datagram_port() const;
+  const Bytes& configuration();
+  UdpDestination configured_destination(int slot);
   void mix_messages(const Channel& ch);
   void log_event(int block, uint16_t code);
   uint32_t status_item(int item) const;
@@ -233,6 +236,9 @@ class SimUnit {
   std::optional<OutputLine> output_line_;
   ServiceSim svc_;
   FileStore store_;
+  std::optional<Bytes> described_config_;  // the described configuration file, once read
+  Bytes destinations_of_;                  // the configuration the destinations were read from
+  std::array<UdpDestination, kUdpChannelSlots> destinations_{};
   int64_t next_line_ms_ = 0;
   UnitCounters counters_;
   ServiceRun service_;  // counting, and the module persona

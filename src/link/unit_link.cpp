@@ -64,6 +64,7 @@ bool UdpChannel::take_datagram(int endpoint) {
     if (n > 0) {
       rx_count = n;
       rx_pos = 0;
+      ++link_.datagram;
       return true;
     }
   }
@@ -72,12 +73,14 @@ bool UdpChannel::take_datagram(int endpoint) {
 
 int UdpChannel::available() {
   if (rx_pos < rx_count) return rx_count - rx_pos;
-  if (!held.empty()) {
-    const int n = std::min(static_cast<int>(held.size()), kUdpRxBufferSize);
+  if (!held_sizes.empty()) {
+    const int n = held_sizes.front();
     std::copy(held.begin(), held.begin() + n, rx_buffer);
     held.erase(held.begin(), held.begin() + n);
+    held_sizes.erase(held_sizes.begin());
     rx_count = n;
     rx_pos = 0;
+    ++link_.datagram;
     return rx_count;
   }
   if (take_datagram(kUdpLinkEndpoint) || take_datagram(kUdpDataEndpoint)) return rx_count;
@@ -98,7 +101,10 @@ int UdpChannel::queued() {
     for (const int endpoint : {kUdpLinkEndpoint, kUdpDataEndpoint}) {
       const int n = udp_receive(link_.udp, endpoint, datagram, kUdpDatagramMax);
       if (n < 0) continue;
-      held.insert(held.end(), datagram, datagram + n);
+      if (n > 0) {  // 0: a rejected sender's, skipped
+        held.insert(held.end(), datagram, datagram + n);
+        held_sizes.push_back(n);
+      }
       more = true;
       break;
     }
@@ -125,6 +131,7 @@ int UdpChannel::write(const uint8_t* data, int length) {
 
 void UdpChannel::purge() {
   held.clear();
+  held_sizes.clear();
   for (int dropped = 0; dropped < kUdpPurgeLimit && available() != 0; ++dropped) {
     rx_count = 0;
     rx_pos = 0;
@@ -133,6 +140,7 @@ void UdpChannel::purge() {
 
 void UdpChannel::close() {
   held.clear();
+  held_sizes.clear();
   udp_close_link(link_.udp);
   gather_mode = kGatherCollect;
 }

@@ -107,8 +107,10 @@ class UdpChannel final : public LinkChannel {
   int input_fds(int* fds, int capacity) override;
 
   // Datagrams taken off the sockets by queued() to count them, read before
-  // the sockets again; at most kUdpHeldMax bytes.
+  // the sockets again, one at a time; at most kUdpHeldMax bytes, the size of
+  // each in held_sizes.
   std::vector<uint8_t> held;
+  std::vector<int> held_sizes;
   uint8_t rx_buffer[kUdpRxBufferSize] = {};  // the last datagram taken for the link
   int rx_count = 0;
   int rx_pos = 0;
@@ -144,6 +146,9 @@ struct UnitLink {
   // Grows at every purge, open, attach and close: input from before is gone,
   // so the receiver drops the bytes it kept to read again.
   uint32_t input_epoch = 0;
+  // Grows with every datagram the UDP channel takes: a unit sends every item
+  // in one, so the receiver ends an unfinished item where a datagram ends.
+  uint32_t datagram = 0;
   SerialChannel serial_channel{*this};
   UdpChannel udp_channel{*this};
   LinkChannel* channel = &serial_channel;

@@ -64,6 +64,14 @@ constexpr int kButtonKeys[kButtonCount] = {'g', 'l', 'f', 'q', 's', 'r'};
 constexpr uint32_t kDarkFg = 0x80FFFF, kDarkBg = 0x202020;
 constexpr uint32_t kLightFg = 0x00007F, kLightBg = 0xF0F0F0;
 
+// A live-data port that could not be bound takes the label's place on the
+// status row for the whole run.
+void show_label(GraphView& v);
+void port_in_use(GraphView& v, int port) {
+  v.label = "Port " + std::to_string(port) + " in use";
+  show_label(v);
+}
+
 // What the view changes on the link, the receiver and the console, put
 // back on every way out.
 class ViewGuard {
@@ -76,7 +84,8 @@ class ViewGuard {
     set_unit_output(*s.proto, 1);
     if (socket_) {
       const ChannelConfig& ch = s.config.channels[v.slot];
-      udp_open_data_socket(s.link->udp, 1, s.config.unit_address.c_str(), ch.port);
+      if (udp_open_data_socket(s.link->udp, 1, s.config.unit_address.c_str(), ch.port) < 0)
+        port_in_use(v, ch.port);
     }
   }
   ~ViewGuard() {

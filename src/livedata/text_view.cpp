@@ -61,7 +61,8 @@ class ViewGuard {
     send_frame(*s.link, status);
     if (socket_) {
       const ChannelConfig& ch = s.config.channels[v.slot];
-      udp_open_data_socket(s.link->udp, 1, s.config.unit_address.c_str(), ch.port);
+      if (udp_open_data_socket(s.link->udp, 1, s.config.unit_address.c_str(), ch.port) < 0)
+        v.port_in_use = ch.port;
     }
   }
   ~ViewGuard() {
@@ -344,6 +345,18 @@ void on_telegram(TextView& v, int result) {
   if (link_pending(*s.link) < kRedrawBacklog) draw_telegram(v, result);
 }
 
+// What the view waits for: data, or a live-data port it could not take.
+void show_waiting(TextView& v) {
+  Console& con = v.session.con;
+  if (v.port_in_use == 0) {
+    console_print_at(con, kNoticeColumn, kHeaderRow, " - wait for data..");
+    return;
+  }
+  colour_pair4(con, 1);
+  console_print_at(con, kNoticeColumn, kHeaderRow, " - port %d in use", v.port_in_use);
+  colour_pair1(con, 1);
+}
+
 // One receive pass: telegrams are counted, logged and drawn; other frames
 // are described, and while they keep coming and no key waits the view
 // receives again.
@@ -368,7 +381,7 @@ void receive_pass(TextView& v) {
     on_telegram(v, result);
     return;
   }
-  console_print_at(s.con, kNoticeColumn, kHeaderRow, " - wait for data..");
+  show_waiting(v);
   v.waiting_shown = true;
   v.mark_ms = now_ms(v);
 }
@@ -467,6 +480,7 @@ int show_live_data(UnitSession& session, LiveData& live, int64_t start_time) {
   v.test_counters.fill(kTestCounterStart);
   ring_reset(v.ring, v.desc.shown);
   ViewGuard guard(v);
+  if (v.port_in_use != 0) show_waiting(v);
   v.mark_ms = session.clock->monotonic_ms();
   run(v);
   return 1;

@@ -72,6 +72,7 @@ struct TextView {
   bool waiting_shown = false;
   int64_t data_ms = 0;     // when the last telegram came (or the view started)
   int silence_shown = -1;  // the seconds " - no data for" shows; -1 none
+  int port_in_use = 0;     // the live-data port that could not be bound
   int64_t clear_time = 0;  // calendar second at which the panel message goes; 0: none
   bool status_bits = false;
   bool status_redraw = true;

@@ -1,6 +1,7 @@
 // The UDP layer over BSD sockets (see udp_socket.h).
 //
-// Sockets are non-blocking with SO_REUSEADDR and SO_BROADCAST. A receive
+// Sockets are non-blocking with SO_BROADCAST; all but the live-data socket
+// with SO_REUSEADDR. A receive
 // tries twice at once and never waits. Every send passes the loopback guard
 // first, so a refused address never reaches sendto.
 #include "platform/udp_socket.h"
@@ -41,11 +42,13 @@ uint32_t parse_address(const char* text) {
   return a.s_addr;
 }
 
-int make_socket(uint16_t local_port) {
+// A socket that shares its port (reuse) binds where another one is bound;
+// one that owns it fails there, so a port in use shows.
+int make_socket(uint16_t local_port, bool reuse) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0) return -1;
   int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (reuse) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   UdpAddress local;
   local.address = htonl(INADDR_ANY);
@@ -84,12 +87,14 @@ int udp_startup(UdpLayer& u) {
   return 0;
 }
 
-int udp_open(UdpLayer& u, int endpoint, const char* address, int port, int enable) {
+namespace {
+
+int open_endpoint(UdpLayer& u, int endpoint, const char* address, int port, int enable,
+                  uint16_t local_port, bool reuse) {
   if (!valid_endpoint(endpoint)) return -1;
   UdpEndpoint& ep = u.endpoints[endpoint];
   if (ep.socket < 0) {
-    const uint16_t local_port = u.system_port ? 0 : static_cast<uint16_t>(port);
-    const int fd = make_socket(local_port);
+    const int fd = make_socket(local_port, reuse);
     if (fd < 0) return fd;
     ep.socket = fd;
     ep.local.address = htonl(INADDR_ANY);
@@ -101,11 +106,22 @@ int udp_open(UdpLayer& u, int endpoint, const char* address, int port, int enabl
   return ep.socket;
 }
 
+}  // namespace
+
+int udp_open(UdpLayer& u, int endpoint, const char* address, int port, int enable) {
+  const uint16_t local_port = u.system_port ? 0 : static_cast<uint16_t>(port);
+  return open_endpoint(u, endpoint, address, port, enable, local_port, true);
+}
+
+// The unit sends a channel's telegrams to the channel's port, so the socket
+// binds that port whatever the link's own socket was given, and owns it.
 int udp_open_data_socket(UdpLayer& u, int enable, const char* address, int port) {
   udp_close(u, kUdpDataEndpoint);
-  if (enable != 0) udp_open(u, kUdpDataEndpoint, address, port, enable);
   u.endpoints[kUdpDataEndpoint].enable = enable;
-  return enable;
+  if (enable == 0) return 0;
+  const int fd = open_endpoint(u, kUdpDataEndpoint, address, port, enable,
+                               static_cast<uint16_t>(port), false);
+  return fd < 0 ? fd : enable;
 }
 
 int udp_close(UdpLayer& u, int endpoint) {

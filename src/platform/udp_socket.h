@@ -47,7 +47,8 @@ struct UdpLayer {
   // when none is known (then every sender is accepted), and its address.
   int unit_serial_filter = 0;
   uint32_t unit_ip_address = 0;
-  // Bind to a port the system chooses instead of the destination's port.
+  // The link's socket binds a port the system chooses instead of the
+  // destination's port (the live-data socket always binds its channel's).
   bool system_port = false;
   // Datagrams handed to the operating system, for checking the guard.
   uint64_t datagrams_sent = 0;
@@ -59,7 +60,9 @@ int udp_startup(UdpLayer& u);
 // binding fails. An endpoint with a socket only takes the new enable word.
 int udp_open(UdpLayer& u, int endpoint, const char* address, int port, int enable);
 // Closes endpoint 2 and, when enable is nonzero, opens it towards the data
-// channel's address and port (taken from the configuration by the caller).
+// channel's address and port (taken from the configuration by the caller),
+// bound to that port even with system_port set, and owning it: answers
+// enable, or as udp_open -1 or -2 (the port is in use).
 int udp_open_data_socket(UdpLayer& u, int enable, const char* address, int port);
 int udp_close(UdpLayer& u, int endpoint);
 // Closes endpoints 1 and 2; answers 0.

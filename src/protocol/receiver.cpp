@@ -90,7 +90,7 @@ int start(RxState& rx, RxFrame& f, uint8_t b) {
   int next = kStart.next[b];
   if (b == kAttitudeMark && rx.stim_input) next = kStimBody;
   if (next == kIdle) {
-    ++rx.header_errors;
+    if (!rx.byte_given_back) ++rx.header_errors;  // a byte read again was counted before
     return kRxConsumed;
   }
   rx.state = next;
@@ -140,13 +140,33 @@ void queue_behind(RxState& rx, uint8_t b) {
   ++rx.replay_count;
 }
 
+// An item that began in given-back bytes fails without a count: its bytes
+// were counted with the item that gave them back.
+inline void count_error(const RxState& rx, int& counter) {
+  if (!rx.item_given_back) ++counter;
+}
+
+// An item whose format broke at byte b (to be stored at position `held`)
+// goes back to state 0 and gives back its bytes after its start, b included:
+// its start was no item's, so what followed it is judged again.
+// An item begun in given-back bytes keeps them apart from the frame, which
+// the caller may have handed anew since.
+int fail(RxState& rx, RxFrame& f, int held, uint8_t b) {
+  rx.state = kIdle;
+  if (!rx.item_given_back) {
+    give_back_failed(rx, f, held, b);
+    return kRxConsumed;
+  }
+  give_back(rx, &b, 1);
+  give_back(rx, &rx.held[1], rx.held_count - 1);
+  return kRxConsumed;
+}
+
 // A failed length gives back the length byte: it may start an item.
 int binary_length(RxState& rx, RxFrame& f, uint8_t b) {
   if (b == 0 || b > kBinaryLengthMax) {
-    ++rx.length_errors;
-    rx.state = kIdle;
-    give_back_failed(rx, f, 1, b);
-    return kRxConsumed;
+    count_error(rx, rx.length_errors);
+    return fail(rx, f, 1, b);
   }
   f[1] = b;
   rx.count = b;
@@ -165,18 +185,15 @@ int binary_body(RxState& rx, RxFrame& f, uint8_t b) {
   }
   rx.state = kIdle;
   if (b == (rx.sum & 0xFF)) return kRxBinary;
-  ++rx.check_errors;
-  give_back_failed(rx, f, rx.write_pos, b);  // the length, the payload, the check
-  return kRxConsumed;
+  count_error(rx, rx.check_errors);
+  return fail(rx, f, rx.write_pos, b);  // the length, the payload, the check
 }
 
-// A line begun in given-back bytes met a byte no sentence holds: its start
-// was no line's, so it goes back from its second byte, as a failed frame.
-int give_back_line(RxState& rx, RxFrame& f, uint8_t b) {
-  ++rx.header_errors;
-  rx.state = kIdle;
-  give_back_failed(rx, f, rx.count, b);
-  return kRxConsumed;
+// A line meets a "$", which only ever starts a sentence, or a line begun in
+// given-back bytes meets a byte no sentence holds (outside 0x20..0x7E): its
+// start was no line's, so it fails like a frame and the "$" starts again.
+inline bool breaks_line(const RxState& rx, uint8_t b) {
+  return b == '$' || (rx.item_given_back && (b < kLineCharFirst || b > kLineCharLast));
 }
 
 int text_line(RxState& rx, RxFrame& f, uint8_t b) {
@@ -186,47 +203,90 @@ int text_line(RxState& rx, RxFrame& f, uint8_t b) {
     rx.state = kIdle;
     return f[0] == '$' ? kRxDollarLine : kRxMLine;
   }
-  if (rx.item_given_back && (b < kLineCharFirst || b > kLineCharLast))
-    return give_back_line(rx, f, b);
+  if (breaks_line(rx, b)) return fail(rx, f, rx.count, b);
   f[rx.count++] = b;
   if (rx.count >= kTextLimit) {
-    ++rx.header_errors;
+    count_error(rx, rx.header_errors);
     rx.state = kIdle;
   }
   return kRxConsumed;
 }
 
+// The characters a TSS1 telegram holds at each position after its ":": two
+// and four hexadecimal digits, a blank, three signed four-digit fields
+// around the status character and a blank, the CR.
+enum Tss1Char : uint8_t { kHexDigit, kBlank, kSign, kDigit, kStatus, kCarriageReturn };
+constexpr Tss1Char kTss1Layout[kTss1EndPos + 1] = {
+    kStatus,  // the ":" (position 0, not checked)
+    kHexDigit, kHexDigit, kHexDigit, kHexDigit, kHexDigit, kHexDigit, kBlank,
+    kSign,     kDigit,    kDigit,    kDigit,    kDigit,    kStatus,   kSign,
+    kDigit,    kDigit,    kDigit,    kDigit,    kBlank,    kSign,     kDigit,
+    kDigit,    kDigit,    kDigit,    kCarriageReturn};
+
+bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+bool tss1_fits(int position, uint8_t b) {
+  switch (kTss1Layout[position]) {
+    case kHexDigit:
+      return is_digit(b) || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
+    case kBlank:
+      return b == ' ';
+    case kSign:
+      return b == ' ' || b == '-' || b == '+' || is_digit(b);
+    case kDigit:
+      return is_digit(b);
+    case kStatus:
+      return b >= kLineCharFirst && b <= kLineCharLast;
+    case kCarriageReturn:
+      return b == '\r';
+  }
+  return false;
+}
+
 int tss1(RxState& rx, RxFrame& f, uint8_t b) {
+  if (!tss1_fits(rx.count, b)) return fail(rx, f, rx.count, b);
   if (!store(rx, f, b, kTss1EndPos + 1)) return kRxConsumed;
   f[kTss1EndPos + 1] = 0;
   const uint8_t status = f[kTss1StatusPos];
   return status == ' ' || status == '?' ? kRxTss1Good : kRxTss1Other;
 }
 
+// A run of zeros before the 0x90 is a line's idle fill; in given-back bytes
+// the lead byte must be followed by the 0x90 at once.
 int attitude_second(RxState& rx, RxFrame& f, uint8_t b) {
   if (b == kAttitudeMark) {
     f[1] = b;
     rx.count = 2;
     rx.state = kAttitudeBody;
-  } else if (b != 0x00) {
-    rx.state = kIdle;
-    rx.count = 0;
+    return kRxConsumed;
   }
+  if (b == 0x00 && !rx.item_given_back) return kRxConsumed;
+  return fail(rx, f, 1, b);
+}
+
+// A forced 0xAA state begins no item of its own: nothing to give back.
+int aa_second(RxState& rx, RxFrame& f, uint8_t b) {
+  if (b != kAaLongMark && b != kAaShortMark) {
+    if (rx.forced_state_word != kForcedAaState) return fail(rx, f, 1, b);
+    rx.state = kIdle;
+    return kRxConsumed;
+  }
+  f[1] = b;
+  rx.count = 2;
+  rx.state = b == kAaLongMark ? kAaLongBody : kAaShortBody;
   return kRxConsumed;
 }
 
-int aa_second(RxState& rx, RxFrame& f, uint8_t b) {
-  f[1] = b;
-  rx.count = 2;
-  if (b == kAaLongMark) {
-    rx.state = kAaLongBody;
-  } else if (b == kAaShortMark) {
-    rx.state = kAaShortBody;
-  } else {
-    rx.state = kIdle;
-    rx.count = 0;
-  }
-  return kRxConsumed;
+// The 0x10 frame ends in 0x10; the CRC frame in the CRC-8 of its first 11.
+int dle_body(RxState& rx, RxFrame& f, uint8_t b) {
+  if (rx.count == kDleSize - 1 && b != kDle) return fail(rx, f, rx.count, b);
+  return store(rx, f, b, kDleSize) ? kRxDleFrame : kRxConsumed;
+}
+
+int stim_body(RxState& rx, RxFrame& f, uint8_t b) {
+  if (rx.count == kStimSize - 1 && crc8(f.data(), kStimSize - 1) != b)
+    return fail(rx, f, rx.count, b);
+  return store(rx, f, b, kStimSize) ? kRxStimFrame : kRxConsumed;
 }
 
 int jx_length_low(RxState& rx, RxFrame& f, uint8_t b) {
@@ -256,8 +316,7 @@ int jx_length_low(RxState& rx, RxFrame& f, uint8_t b) {
       f[kAttitudeSize] = 0;
       return kRxAttitude;
     case kDleBody:
-      if (!store(rx, f, b, kDleSize)) return kRxConsumed;
-      return f[kDleSize - 1] == kDle ? kRxDleFrame : kRxConsumed;
+      return dle_body(rx, f, b);
     case kAaSecond:
       return aa_second(rx, f, b);
     case kAaLongBody:
@@ -265,11 +324,11 @@ int jx_length_low(RxState& rx, RxFrame& f, uint8_t b) {
     case kAaShortBody:
       return store(rx, f, b, kAaShortSize) ? kRxAaShort : kRxConsumed;
     case kStimBody:
-      if (!store(rx, f, b, kStimSize)) return kRxConsumed;
-      return crc8(f.data(), kStimSize - 1) == f[kStimSize - 1] ? kRxStimFrame : kRxConsumed;
+      return stim_body(rx, f, b);
     case kJxSecond:
+      if (b != 'X') return fail(rx, f, 1, b);
       f[rx.count++] = b;
-      rx.state = b == 'X' ? kJxLengthHigh : kIdle;
+      rx.state = kJxLengthHigh;
       return kRxConsumed;
     case kJxLengthHigh:
       f[rx.count++] = b;
@@ -327,10 +386,22 @@ void reset(RxState& rx) {
   rx.state = kIdle;
 }
 
+// The link began another datagram: a unit sends every item in one, so an
+// item in hand ends unfinished there and is dropped (and counted, when its
+// start was read for the first time), with the bytes it kept to give back.
+[[gnu::noinline]] void next_datagram(RxState& rx, const UnitLink& link) {
+  rx.datagram = link.datagram;
+  if (rx.state == kIdle || rx.forced_state_word == kForcedAaState) return;
+  count_error(rx, rx.header_errors);
+  rx.state = kIdle;
+  rx.item_given_back = false;
+}
+
 // The byte a control word asks for from the caller or the link; -1 for none.
-inline int fresh_byte(UnitLink& link, int control) {
+inline int fresh_byte(RxState& rx, UnitLink& link, int control) {
   if (control & kRxFeedBit) return control & 0xFF;
   if ((control & kRxReplayBit) || link_available(link) == 0) return -1;
+  if (link.datagram != rx.datagram) next_datagram(rx, link);
   return link_read_byte(link);
 }
 
@@ -351,7 +422,7 @@ int recovering_byte(RxState& rx, UnitLink& link, int control, RxFrame& frame) {
     byte = take_given_back(rx);
     if (control & kRxFeedBit) queue_behind(rx, static_cast<uint8_t>(control & 0xFF));
   } else {
-    byte = fresh_byte(link, control);
+    byte = fresh_byte(rx, link, control);
     if (byte < 0) return kRxNoByte;
   }
   const int result = feed_byte(rx, frame, byte);
@@ -386,7 +457,7 @@ int rx_step(RxState& rx, UnitLink& link, int control, RxFrame& frame) {
   if (rx.recovering) return recovering_step(rx, link, control, frame);
   rx.replay_epoch = link.input_epoch;  // what this byte may give back belongs to it
   if (control == kRxReset || (control & kRxResetBit)) rx.state = kIdle;
-  const int byte = fresh_byte(link, control);
+  const int byte = fresh_byte(rx, link, control);
   if (byte < 0) return kRxNoByte;
   return feed_byte(rx, frame, byte);
 }

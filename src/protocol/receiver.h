@@ -9,15 +9,24 @@
 // survives between calls, so one receive may finish an item that an earlier
 // step began.
 //
-// A binary frame that fails its length or sum check gives back the bytes
-// after its start byte; they are read again, before any new byte, so a stray
-// start byte in a text stream costs only itself and the sentences it
-// swallowed still come out. An item that began in given-back bytes is only a
-// guess at their framing (its start may be a byte of a damaged frame's
-// payload), so it gives back its bytes in the same way when a reset ends it
-// and, for a text line, when it meets a byte no sentence holds (outside
-// 0x20..0x7E), instead of swallowing the items after it up to the next line
-// end. Valid streams never give anything back.
+// An item whose format breaks gives back the bytes after its start byte:
+// a binary frame failing its length or sum, a TSS1 telegram meeting a
+// character its layout does not hold there, a 0x10 frame without its end, a
+// CRC frame without its CRC, a second byte that is not its framing's, a text
+// line meeting a "$" (which only starts sentences). They are read again,
+// before any new byte, so a stray start byte costs only itself and the items
+// it swallowed still come out. An item that began in given-back bytes is
+// only a guess at their framing (its start may be a byte of a damaged
+// frame's payload), so it gives back its bytes in the same way when a reset
+// ends it, when an attitude frame's lead byte is not followed by the 0x90 at
+// once, and, for a text line, when it meets a byte no sentence holds
+// (outside 0x20..0x7E). Valid streams never give anything back.
+//
+// Each byte is counted once: a byte read again that starts nothing, and an
+// item begun in given-back bytes that fails, count no error (the item that
+// gave them back was counted). On UDP an item never continues into the next
+// datagram: one left unfinished at a datagram's end is dropped and counted
+// as a header error.
 //
 // Invariants: the write position never passes the limit of its framing
 // (binary 251 bytes, text 451 with the zero, "JX" 254, the fixed frames their
@@ -84,7 +93,7 @@ struct RxState {
   int sum = 0;                // running payload sum of a binary frame
   int write_pos = 0;          // write position of a binary payload
   int jx_total = 0;           // total length of a "JX" frame
-  int header_errors = 0;      // bytes that start nothing, text lines that grew too long
+  int header_errors = 0;      // bytes that start nothing, lines too long, items a datagram cut
   int length_errors = 0;      // binary length bytes of 0 or 250 and above
   int check_errors = 0;       // binary frames whose sum did not match
   int char_errors = 0;        // bytes met in a state that does not exist
@@ -101,6 +110,7 @@ struct RxState {
   bool recovering = false;       // bytes wait in the ring, or item_given_back
   bool byte_given_back = false;  // the byte in hand came from the ring
   bool item_given_back = false;  // the item in hand began in it
+  uint32_t datagram = 0;         // the link's datagram the last byte came from
   std::array<uint8_t, kRxReplayCap> replay{};
   // The bytes of the item in hand when it began in the ring, its start
   // first, so a reset can give them back whatever frame the caller hands
@@ -110,6 +120,16 @@ struct RxState {
 
 // Processes at most one byte (see the control words); answers a result code.
 int rx_step(RxState& rx, UnitLink& link, int control, RxFrame& frame);
+// The way every caller that feeds bytes steps: the byte (with the reset bit,
+// when asked), then at once whatever it made an item give back; `take` gets
+// every result but kRxNoByte. While nothing is given back, one call per byte.
+template <class Take>
+inline void rx_feed(RxState& rx, UnitLink& link, int control, RxFrame& frame, Take&& take) {
+  take(rx_step(rx, link, kRxFeedBit | control, frame));
+  for (int result; rx.replay_count > 0 && (result = rx_step(rx, link, kRxReplayBit, frame)) !=
+                                              kRxNoByte;)
+    take(result);
+}
 // Waits for the next complete item: 0, 1, 2, 3, 4, 5, 6, 9, 24, or -1.
 int rx_receive(RxState& rx, UnitLink& link, RxFrame& frame);
 // Whether input waits for the receiver: bytes given back, or bytes on the link.

@@ -1,6 +1,6 @@
 // The UDP link on loopback: the byte stream of endpoint 1 and the live-data
 // endpoint 2, the sender filter, the gather flush and mode 2, purge, and the
-// loopback guard. Peers are plain sockets on free ports of 127.0.0.1 and
+// loopback guard; the receiver ending an item at its datagram's end. Peers are plain sockets on free ports of 127.0.0.1 and
 // 127.0.0.2; the link binds ports the system chooses.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/unit_link.h"
+#include "protocol/receiver.h"
 
 namespace vorn {
 namespace {
@@ -169,10 +170,14 @@ TEST_F(UdpLink, SenderFilterHidesOtherSenders) {
   EXPECT_EQ(read_stream(2), "hi");
 }
 
+// The live-data socket binds its channel's port even though the link's
+// socket took one the system chose, and owns it: a port in use shows.
 TEST_F(UdpLink, EndpointTwoJoinsTheStream) {
-  ASSERT_EQ(udp_open_data_socket(link.udp, 1, "127.0.0.1", unit.port()), 1);
-  const int data_port = udp_local_port(link.udp, kUdpDataEndpoint);
-  ASSERT_GT(data_port, 0);
+  const int data_port = Peer("127.0.0.1").port();  // free again once the peer is gone
+  ASSERT_EQ(udp_open_data_socket(link.udp, 1, "127.0.0.1", data_port), 1);
+  EXPECT_EQ(udp_local_port(link.udp, kUdpDataEndpoint), data_port);
+  UdpLayer other;
+  EXPECT_EQ(udp_open_data_socket(other, 1, "127.0.0.1", data_port), -2) << "the port is in use";
 
   unit.send_to(data_port, "data1 ");
   unit.send_to(link_port, "link1 ");
@@ -258,6 +263,39 @@ TEST_F(UdpLink, LoopbackGuardRefusesOtherAddresses) {
   udp_set_destination(link.udp, kUdpLinkEndpoint, ::inet_addr("127.0.0.1"));
   EXPECT_EQ(udp_address_text(link.udp.endpoints[kUdpLinkEndpoint].destination.address),
             "127.0.0.1");
+}
+
+// A bad datagram costs only itself: a 49-byte "$GARBAGE" text without a
+// line end, ":FF00" and a cut TSS1 telegram, each between good 12-byte
+// binary telegrams; each unfinished item is dropped at its datagram's end and
+// counted. Read as they come, and after a backlog count took them all.
+TEST_F(UdpLink, AnItemNeverContinuesIntoTheNextDatagram) {
+  const std::string good = std::string("q\x09\x05") + "ABCDEFGH" + static_cast<char>(0x29);
+  const std::vector<std::string> bad = {"$GARBAGE" + std::string(41, 'x'), ":FF00",
+                                        ":FF0010 -0012 -01"};
+  for (const bool counted_first : {false, true}) {
+    SCOPED_TRACE(counted_first ? "after a backlog count" : "as they come");
+    RxState rx;
+    rx.poll_limit = 5;
+    for (const std::string& b : bad) {
+      for (int i = 0; i < 3; ++i) unit.send_to(link_port, good);
+      unit.send_to(link_port, b);
+    }
+    unit.send_to(link_port, good);
+    wait_in_flight();
+    if (counted_first) {
+      EXPECT_GT(link_queued(link), 0);
+    }
+    RxFrame f{};
+    int telegrams = 0;
+    for (int r; (r = rx_receive(rx, link, f)) != kRxTimeout;) {
+      ASSERT_EQ(r, kRxBinary);
+      EXPECT_EQ(f[2], 5);
+      ++telegrams;
+    }
+    EXPECT_EQ(telegrams, 10);
+    EXPECT_EQ(rx.header_errors, 3);
+  }
 }
 
 TEST_F(UdpLink, StartupClearsTheFilterAndEndpoints) {

@@ -4,12 +4,14 @@
 # draws the channel's graphs with the status row; "1" takes the first gain
 # preset of "anagain.txt"; "w" saves the setting to
 # the gain file, which the next start finds; Alt-g asks which graphs and
-# draws them; the help pager shows the graph commands. Checks the exit
-# codes, the screen dumps and the gain file.
+# draws them; the help pager shows the graph commands. The telegrams come to
+# the UDP channel's configured port, through the live-data socket. Checks
+# the exit codes, the screen dumps and the gain file.
 set -u
 vorn=$1
 sim=$2
 units=$3
+link_option=${4:--U}  # -U9: the link's socket on a port the system chooses
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
 . "$(dirname "$0")/../lib/checks.sh"
 mkdir -p share/info cfg
@@ -33,7 +35,7 @@ q
 <until Give command>
 Q
 KEYS
-VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -U "-I$address" -9 -Fcfg
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" "$link_option" "-I$address" -9 -Fcfg
 check_exit $? "first run"
 check_dump 1 "Associated gain file NOT found for: Survey vessel config 2024-03"
 check_dump 2 "Channel UDP 1"
@@ -71,7 +73,7 @@ q
 Q
 KEYS
 mv screen.txt first.txt
-VORN_KEYS=keys2.txt VORN_SCREEN=screen.txt "$vorn" -U "-I$address" -9 -Fcfg
+VORN_KEYS=keys2.txt VORN_SCREEN=screen.txt "$vorn" "$link_option" "-I$address" -9 -Fcfg
 check_exit $? "second run"
 check_dump 1 "Associated gain file found for: Survey vessel config 2024-03"
 check_dump 2 "173 Status"

@@ -1,12 +1,17 @@
 #!/bin/sh
 # Runs vorn headless against vorn-sim on UDP loopback: key L shows the
 # unit's telegrams with changing values, and a log of 20 samples is written
-# from the view and read back. Checks the exit code, the screen dumps and
+# from the view and read back; Alt-l asks the UDP channel and shows it too.
+# The unit sends its UDP channel's telegrams where its configuration says
+# (port 7551), so they reach the views only through the live-data socket,
+# whatever port the link's own socket has (the fourth argument: -U, or -U9
+# for one the system chooses). Checks the exit code, the screen dumps and
 # the log file.
 set -u
 vorn=$1
 sim=$2
 units=$3
+link_option=${4:--U}
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
 . "$(dirname "$0")/../lib/checks.sh"
 
@@ -32,10 +37,20 @@ end to end
 <screen>
 q
 <until Give command>
+<Alt-l>
+<until Select UDP channel>
+<Return>
+<until Cycle time>
+<wait 1500>
+<screen>
+<wait 1000>
+<screen>
+q
+<until Give command>
 .
 y
 KEYS
-VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -U "-I$address"
+VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" "$link_option" "-I$address"
 code=$?
 check_exit "$code"
 check_dump 1 "Cycle time:   100 ms"
@@ -47,6 +62,11 @@ roll2=$(dump 2 | sed -n 17p | cut -c26-38)
 [ -n "$roll1" ] && [ "$roll1" != "$roll2" ] || missed "roll did not change: '$roll1' '$roll2'"
 check_dump 3 "log: first:     0  last:    19"
 check_dump 3 " - closed -"
+check_dump 4 "UDP channel 1"
+check_dump 4 "Cycle time:   100 ms"
+roll4=$(dump 4 | sed -n 17p | cut -c26-38)
+roll5=$(dump 5 | sed -n 17p | cut -c26-38)
+[ -n "$roll4" ] && [ "$roll4" != "$roll5" ] || missed "Alt-l: roll did not change: '$roll4' '$roll5'"
 # The log read back: its header, then 20 lines of five numbers each.
 [ -f e2e.tsa ] || missed "no log file"
 check_in e2e.tsa "%S  20"

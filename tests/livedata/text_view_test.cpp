@@ -4,6 +4,10 @@
 // test telegram's colours, the status word and the time texts, the ring buffer, logging
 // from the view, the redraw skip while a backlog waits), and the start
 // checks that refuse to run.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +42,28 @@ TEST_F(TextView, StreamsFromTheSimulatorEveryTenMs) {
   EXPECT_EQ(value(4, 13), "      100001x");  // the status word of current.unit
   EXPECT_FALSE(unit->output_on());           // switched off at the end
   EXPECT_EQ(session().rx.poll_limit, kPollLimitDefault);
+}
+
+// On a UDP link the live-data socket binds the channel's own port; one that
+// another program holds is named on the status row in place of the wait.
+TEST_F(TextView, SaysWhenTheChannelsPortIsInUse) {
+  const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  socklen_t len = sizeof sa;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len);
+  const int port = ntohs(sa.sin_port);
+  simulate(sim::test::quiet(sim::test::sample("current.unit")));
+  session().config.channels[kUdpDataChannel].interval = 100;
+  session().config.channels[kUdpDataChannel].port = static_cast<uint16_t>(port);
+  session().data_channel = kUdpDataChannel;
+  link().udp_mode = 1;
+  keys("<wait 2500>\nq\n");
+  ASSERT_EQ(view(), 1);
+  link().udp_mode = 0;
+  ::close(holder);
+  EXPECT_EQ(cells(3, 32, 20), " - port " + std::to_string(port) + " in use");
 }
 
 TEST_F(TextView, PollsAtFiveHzOnTheSteadyClock) {

@@ -4,6 +4,8 @@
 // the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,15 +68,12 @@ void collect(int result, const RxFrame& f, std::vector<Completed>& out) {
   out.push_back({result, Bytes(f.begin(), f.begin() + frame_size(result, f))});
 }
 
-// Feeds bytes straight into the receiver (the link is not read), using up
-// the bytes a failed frame gives back after each.
+// Feeds bytes straight into the receiver (the link is not read), as every
+// caller that feeds bytes does.
 std::vector<Completed> feed(RxState& rx, UnitLink& link, const Bytes& bytes) {
   std::vector<Completed> out;
   RxFrame f{};
-  for (uint8_t b : bytes) {
-    collect(rx_step(rx, link, kRxFeedBit | b, f), f, out);
-    for (int r; (r = rx_step(rx, link, kRxReplayBit, f)) != kRxNoByte;) collect(r, f, out);
-  }
+  for (uint8_t b : bytes) rx_feed(rx, link, b, f, [&](int r) { collect(r, f, out); });
   return out;
 }
 
@@ -106,17 +105,18 @@ const Bytes kAttitudeTail = filled(8, 0x41);
 const Bytes kStimBody = filled(10, 0x20);
 
 std::vector<Item> items() {
-  const std::string tss1_good = ":0123456789AB " + std::string(11, '7') + "\r";
-  const std::string tss1_query = ":0123456789AB?" + std::string(11, '7') + "\r";
-  const std::string tss1_other = ":0123456789ABF" + std::string(11, '7') + "\r";
+  const std::string tss1_good = ":FF0010 -0012 -0100  0200\r";
+  const std::string tss1_query = ":FF0010 -0012?-0100  0200\r";
+  const std::string tss1_other = ":FF0010 -0012F-0100 +0200\r";
   std::vector<Item> list = {
       {"binary frame", {0x63, 0x02, 0x10, 0x20, 0x30}, 0, 0, {0x63, 0x02, 0x10, 0x20}, {}},
       // A failed frame gives back what followed its start: here bytes that
-      // start nothing (a header error each), a zero that starts an attitude
-      // frame the next byte breaks, a length byte that starts nothing.
-      {"binary bad sum", {0x63, 0x02, 0x41, 0x42, 0x44}, 0, -1, {}, {4, 0, 1, 0}},
+      // start nothing, a zero that starts an attitude frame the next byte
+      // breaks, a length byte that starts nothing. Bytes read again count no
+      // error of their own: the frame's counted them.
+      {"binary bad sum", {0x63, 0x02, 0x41, 0x42, 0x44}, 0, -1, {}, {0, 0, 1, 0}},
       {"length 0", {0x63, 0x00, 0x41}, 0, -1, {}, {0, 1, 0, 0}},
-      {"length 0xFA", {0x63, 0xFA}, 0, -1, {}, {1, 1, 0, 0}},
+      {"length 0xFA", {0x63, 0xFA}, 0, -1, {}, {0, 1, 0, 0}},
       {"length 249",
        Bytes{'d', 249} + Bytes(249, 1) + Bytes{249},
        0,
@@ -171,7 +171,7 @@ std::vector<Item> items() {
        24,
        with_crc(Bytes{0x90} + kStimBody),
        {}},
-      {"CRC frame bad", Bytes{0x90} + kStimBody + Bytes{0}, 1, -1, {}, {}},
+      {"CRC frame bad", Bytes{0x90} + kStimBody + Bytes{1}, 1, -1, {}, {}},
       {"JX swallowed", Bytes{0x4A, 0x58, 0x00, 0x03, 'c', 2, 3}, 0, -1, {}, {}},
       {"JX empty", Bytes{0x4A, 0x58, 0x00, 0x00}, 0, -1, {}, {}},
       {"JX at the limit", Bytes{0x4A, 0x58, 0x00, 250} + Bytes(250, 'c'), 0, -1, {}, {}},
@@ -301,16 +301,16 @@ std::vector<NoisyStream> noisy_streams() {
       {"stray c before sentences", Bytes{'c'} + sentences, sentences, {0, 0, 1, 0}},
       {"stray starts of several kinds",
        Bytes{'q'} + hdt + Bytes{'P'} + zda + Bytes{'m'} + gga + Bytes{'I'} + sentences,
-       hdt + zda + gga + sentences, {0, 0, 4, 0}},
-      {"bad length before a sentence", Bytes{'d', 0xFF} + hdt, hdt, {1, 1, 0, 0}},
+       hdt + zda + gga + sentences, {0, 0, 2, 0}},
+      {"bad length before a sentence", Bytes{'d', 0xFF} + hdt, hdt, {0, 1, 0, 0}},
       {"stray start inside the swallowed bytes", Bytes{'c', 'm'} + sentences, sentences,
-       {0, 0, 2, 0}},
-      {"good frame after noise", Bytes{'c', 5, 'x', 'x'} + ack + hdt, ack + hdt, {3, 0, 1, 0}},
+       {0, 0, 1, 0}},
+      {"good frame after noise", Bytes{'c', 5, 'x', 'x'} + ack + hdt, ack + hdt, {0, 0, 1, 0}},
       {"frame inside a failed frame", Bytes{'Q', 40} + answer + zda + ack, answer + zda + ack,
-       {1, 0, 1, 0}},
+       {0, 0, 1, 0}},
       // A real frame with a wrong sum: the "M" and "$" in its payload start
       // lines that go back at their first byte no sentence holds.
-      {"damaged frame with line starts inside", damaged + ack + hdt, ack + hdt, {9, 0, 1, 0}},
+      {"damaged frame with line starts inside", damaged + ack + hdt, ack + hdt, {0, 0, 1, 0}},
   };
 }
 
@@ -406,6 +406,137 @@ TEST_F(ReceiverTable, GivenBackBytesStayWithinTheRing) {
   EXPECT_STREQ(reinterpret_cast<const char*>(f.data()), "$A,1\n");
 }
 
+// Stray bytes, a frame with a bad sum, a sentence, a frame of length 0:
+// every byte is counted once, however often it is read again.
+TEST_F(ReceiverTable, CountsEachByteOnce) {
+  MemoryPipe pipe;
+  link_attach(link, pipe.tool());
+  const Bytes stream = Bytes{0x01, 'z', 0xFF} + Bytes{'c', 0x02, 0x10, 0x20, 0x31} +
+                       bytes_of("$GPHDT,274.07,T*03\r\n") + Bytes{'c', 0x00};
+  pipe.unit().write(stream.data(), static_cast<int>(stream.size()));
+  rx.poll_limit = 2;
+  RxFrame f{};
+  ASSERT_EQ(rx_receive(rx, link, f), kRxDollarLine);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.data()), "$GPHDT,274.07,T*03\n");
+  EXPECT_EQ(rx_receive(rx, link, f), kRxTimeout);
+  EXPECT_EQ(rx_counters_text(rx),
+            "\nSerial status: Header err 4, Lenght err 1, Check err 1, Char err 0 \r");
+}
+
+// A damaged frame's payload read again holds the start of another framing:
+// that item is only a guess and comes out only when its whole format holds,
+// so the sentence after the frame is never swallowed by it.
+TEST_F(ReceiverTable, AGuessInGivenBackBytesSwallowsNothing) {
+  const Bytes txt = bytes_of("$GPTXT,01,01,02,ANTSTATUS=OK*3B\r");
+  const struct {
+    const char* name;
+    Bytes payload_tail;
+  } cases[] = {
+      {"TSS1 start", bytes_of(":3A04")},
+      {"TSS1 nearly whole", bytes_of(":3A04FF -00")},
+      {"0x10 frame start", Bytes{0x10, 0x41}},
+      {"attitude lead and zeros", Bytes{0x91, 0x00, 0x00}},
+      {"0xAA lead", Bytes{0xAA}},
+      {"J", Bytes{'J'}},
+      {"M line", bytes_of("Mx1,2")},
+      {"CRC frame start", Bytes{0x90, 0x01}},
+  };
+  for (int stim = 0; stim <= 1; ++stim) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (stim ? " with CRC frames" : ""));
+      Bytes damaged = binary('m', Bytes{0x07, 0x2A} + c.payload_tail);
+      ++damaged.back();
+      rx = RxState{};
+      rx.stim_input = stim;
+      const std::vector<Completed> got = feed(rx, link, damaged + txt);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].result, kRxDollarLine);
+      EXPECT_EQ(got[0].frame, bytes_of("$GPTXT,01,01,02,ANTSTATUS=OK*3B\n") + Bytes{0});
+      EXPECT_EQ(counters(rx), (Counters{0, 0, 1, 0}));
+    }
+  }
+}
+
+// A capture of a satellite receiver's port: NMEA sentences between binary
+// frames of other protocols (sync bytes, a length, a payload of any bytes,
+// a two-byte sum), with a seeded noise byte of every start kind before most
+// "$" and now and then one inside a sentence. Every sentence without noise
+// inside comes out. (A payload of any bytes may by chance hold a whole item
+// of this receiver's, a binary frame whose sum matches or an unchecked fixed
+// frame, that takes the next sentence with it as any such item would; the
+// captures of these seeds hold none across a sentence.)
+struct Corpus {
+  Bytes stream;
+  std::vector<std::string> whole;  // the sentences no noise byte went into
+  size_t sentences = 0;
+};
+
+Bytes foreign_frame(std::mt19937& rng) {
+  const uint16_t length = static_cast<uint16_t>(4 + rng() % 60);
+  Bytes frame = {0xB5, 0x62, static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                 static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
+  for (int i = 0; i < length; ++i) frame.push_back(static_cast<uint8_t>(rng()));
+  uint8_t a = 0, b = 0;
+  for (size_t i = 2; i < frame.size(); ++i) b = static_cast<uint8_t>(b + (a = static_cast<uint8_t>(a + frame[i])));
+  return frame + Bytes{a, b};
+}
+
+std::string sentence(std::mt19937& rng) {
+  static const char* const kHeads[] = {"$GPGGA,", "$GPRMC,", "$GPTXT,01,01,02,", "$GNGSA,A,3,",
+                                       "$GPHDT,", "$GPZDA,"};
+  std::string body = kHeads[rng() % 6];
+  for (int field = 0; field < 1 + static_cast<int>(rng() % 8); ++field)
+    body += std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) + ",";
+  body += "A";
+  uint8_t sum = 0;
+  for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<uint8_t>(body[i]);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X", sum);
+  return body + tail;
+}
+
+Corpus noisy_capture(unsigned seed) {
+  const Bytes kNoise = {'J', 'M', ':', 0x00, 0x10, 0x90, 0xAA, '$', 'c', 'a', 'q'};
+  std::mt19937 rng(seed);
+  Corpus c;
+  for (int i = 0; i < 400; ++i) {
+    if (rng() % 2) c.stream = c.stream + foreign_frame(rng);
+    if (rng() % 4 != 0) c.stream.push_back(kNoise[rng() % kNoise.size()]);
+    const std::string text = sentence(rng);
+    Bytes line = bytes_of(text + "\r\n");
+    ++c.sentences;
+    if (rng() % 8 == 0) {
+      line.insert(line.begin() + 1 + rng() % (text.size() - 1), kNoise[rng() % kNoise.size()]);
+    } else {
+      c.whole.push_back(text + "\n");
+    }
+    c.stream = c.stream + line;
+  }
+  c.stream = c.stream + Bytes(600, 0x01);  // ends every item still in hand
+  return c;
+}
+
+TEST_F(ReceiverTable, EverySentenceWithoutNoiseInsideIsFramed) {
+  for (unsigned seed : {1u, 3u, 6u, 8u, 9u, 14u}) {
+    for (int stim = 0; stim <= 1; ++stim) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (stim ? " with CRC frames" : ""));
+      const Corpus c = noisy_capture(seed);
+      rx = RxState{};
+      rx.stim_input = stim;
+      std::vector<std::string> lines;
+      for (const Completed& item : feed(rx, link, c.stream))
+        if (item.result == kRxDollarLine)
+          lines.emplace_back(reinterpret_cast<const char*>(item.frame.data()));
+      size_t found = 0;  // the whole sentences, in order, among the lines
+      for (const std::string& line : lines)
+        if (found < c.whole.size() && line == c.whole[found]) ++found;
+      EXPECT_EQ(found, c.whole.size())
+          << "first missing: " << (found < c.whole.size() ? c.whole[found] : "");
+      EXPECT_GT(c.whole.size(), c.sentences * 3 / 4);
+    }
+  }
+}
+
 TEST_F(ReceiverTable, CrLfGivesOneLineAndOneHeaderError) {
   const std::vector<Completed> got = feed(rx, link, bytes_of("$GPZDA,1\r\n"));
   ASSERT_EQ(got.size(), 1u);
@@ -423,8 +554,10 @@ TEST_F(ReceiverTable, JxFrameTooLongIsDroppedAtItsLength) {
 
 TEST_F(ReceiverTable, StimInputTakesEvery0x90) {
   rx.stim_input = 1;
-  // The 10-byte attitude frame does not form; the 12 bytes fail the CRC.
-  EXPECT_TRUE(feed(rx, link, Bytes{0x90, 0x90} + kAttitudeTail + Bytes{0, 0}).empty());
+  // The 10-byte attitude frame does not form; the 12 bytes fail the CRC, and
+  // so does the CRC frame the second 0x90 starts when they are read again.
+  EXPECT_TRUE(
+      feed(rx, link, Bytes{0x90, 0x90} + kAttitudeTail + Bytes{0, 0} + Bytes(12, 1)).empty());
   EXPECT_EQ(rx.state, 0);
 }
 

@@ -1,5 +1,6 @@
 // The simulator on real ports: UDP loopback (discovery, a second unit that
-// answers later, unasked datagrams, the loopback guard, the move to an
+// answers later, unasked datagrams, a UDP channel's telegrams sent where the
+// unit's configuration says, the loopback guard, the move to an
 // auxiliary address) and a pseudo-terminal that answers only at the unit's
 // speed and parity. The tool side is the project's own link, receiver and
 // exchange; the server runs inside the test, stepped from the tool's pauses.
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "sim/server.h"
 #include "sim_fixture.h"
@@ -112,6 +114,40 @@ TEST(SimUdp, UnaskedDatagramsGoToTheLastToolAddress) {
   ASSERT_EQ(t.next_frame(1000), kRxBinary);
   EXPECT_EQ(t.answer[2], kAnswerStatus);
   EXPECT_EQ(be32_at(&t.answer[4]), d.status_word);
+}
+
+// A UDP channel's telegrams go where the unit's configuration line for the
+// channel sends them, one per datagram from the unit's port; none reaches
+// the tool's link port.
+TEST(SimUdp, UdpChannelTelegramsGoWhereTheConfigurationSays) {
+  ToolSide t;
+  UdpLayer probe;  // a free port for the channel
+  ASSERT_GT(udp_open(probe, kUdpLinkEndpoint, "127.0.0.1", 0, 1), 0);
+  const int data_port = udp_local_port(probe, kUdpLinkEndpoint);
+  udp_close(probe, kUdpLinkEndpoint);
+  const std::filesystem::path cfu =
+      std::filesystem::temp_directory_path() / ("udp_channel_" + std::to_string(::getpid()) + ".cfu");
+  std::ofstream(cfu) << "UDP1           " << data_port
+                     << "  127.0.0.1           DAZOZA        10    42   63 64\r\n";
+  UnitDescription d = quiet(sample("current.unit"));
+  for (StoredFile& f : d.files)
+    if (f.name == "mru.cfu") f.path = cfu.string();
+  for (Channel& ch : d.channels)
+    if (ch.slot == 9) ch.interval_ms = 10;
+  ASSERT_FALSE(t.server.add_unit(d, "127.0.0.1:0", ""));
+  t.udp_to("127.0.0.1", t.server.udp(0)->port());
+  send_text(t.link, kRawBinaryOff);  // any datagram makes the tool known
+  EXPECT_EQ(t.next_frame(300), kRxTimeout) << "no telegram on the link port";
+
+  ASSERT_EQ(udp_open_data_socket(t.link.udp, 1, "127.0.0.1", data_port), 1);
+  ASSERT_EQ(t.next_frame(300), kRxBinary);
+  EXPECT_EQ(t.answer[0], 'q');
+  EXPECT_EQ(t.link.udp_channel.rx_count, t.answer[1] + 3);  // one telegram, one datagram
+  const UdpAddress& from = t.link.udp.endpoints[kUdpDataEndpoint].last_sender;
+  EXPECT_EQ(udp_address_text(from.address), "127.0.0.1");
+  EXPECT_EQ(from.port, t.server.udp(0)->port());
+  udp_open_data_socket(t.link.udp, 0, "", 0);
+  std::filesystem::remove(cfu);
 }
 
 TEST(SimUdp, RefusesAddressesOutsideLoopback) {
