@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "production/gyro_check.h"
-#include "production/unit_tables.h"
 #include "protocol/answer_wait.h"
 #include "session/unit_files.h"
 #include "session/unit_session.h"
+#include "session/unit_tables.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
