@@ -28,6 +28,7 @@ for program in "$vorn" "$sim"; do
   [ -x "$program" ] || { echo "graph_view: no program at $program"; exit 1; }
 done
 units=$(cd "$(dirname "$0")/units" && pwd)
+lib=$(cd "$(dirname "$0")/../tests/lib" && pwd)
 work=$(mktemp -d)
 xvfb_pid=""
 sim_pid=""
@@ -50,23 +51,8 @@ unset SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
 mkdir -p share
 
 # The unit on a loopback address of its own, port 7550 (vorn keeps 7550).
-address=""
-for i in 1 2 3 4 5; do
-  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 7) % 250 + 3 ))"
-  "$sim" --unit "$units/graph32.unit" --udp "$candidate:7550" --quiet > sim.out 2>&1 &
-  sim_pid=$!
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    grep -q "^udp " sim.out && break
-    sleep 0.1
-  done
-  if grep -q "^udp " sim.out; then
-    address=$candidate
-    break
-  fi
-  kill "$sim_pid" 2>/dev/null
-  sim_pid=""
-done
-[ -n "$address" ] || { echo "graph_view: vorn-sim did not start"; exit 1; }
+. "$lib/sim_start.sh"
+sim_on_own_address "$units/graph32.unit" --quiet
 
 {
   echo "<until Give command>"

@@ -30,31 +30,17 @@ for program in "$vorn" "$sim" "$probe"; do
   [ -x "$program" ] || { echo "view_latency: no program at $program"; exit 1; }
 done
 units=$(cd "$(dirname "$0")/units" && pwd)
+lib=$(cd "$(dirname "$0")/../tests/lib" && pwd)
 
-. "$(dirname "$0")/../tests/lib/x_window.sh"
+. "$lib/x_window.sh"
 cd "$work" || exit 1
 sim_pid=""
 trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; x_window_cleanup' EXIT
 
 # The unit on a loopback address of its own, port 7550 (vorn keeps 7550).
-address=""
-for i in 1 2 3 4 5; do
-  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 7) % 250 + 3 ))"
-  launched=$(date +%s%3N)
-  "$sim" --unit "$units/stream5.unit" --udp "$candidate:7550" --quiet > sim.out 2>&1 &
-  sim_pid=$!
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    grep -q "^udp " sim.out && break
-    sleep 0.1
-  done
-  if grep -q "^udp " sim.out; then
-    address=$candidate
-    break
-  fi
-  kill "$sim_pid" 2>/dev/null
-  sim_pid=""
-done
-[ -n "$address" ] || { echo "view_latency: vorn-sim did not start"; exit 1; }
+. "$lib/sim_start.sh"
+sim_on_own_address "$units/stream5.unit" --quiet
+launched=$sim_launched_ms
 
 {
   echo "<until Give command>"

@@ -21,7 +21,7 @@
 #include "fuzz/fuzz_common.h"
 #include "platform/remote_packet.h"
 #include "production/image_files.h"
-#include "production/power_supply.h"
+#include "session/power_supply.h"
 #include "session/unit_session.h"
 
 namespace vorn::fuzz {

@@ -26,8 +26,8 @@
 #include <string>
 
 #include "fuzz/fuzz_common.h"
-#include "production/unit_tables.h"
 #include "session/unit_session.h"
+#include "session/unit_tables.h"
 #include "unit/event_texts.h"
 #include "unit/info_panel.h"
 #include "unit/status_view.h"

@@ -4,7 +4,7 @@
 #include "frame/app.h"
 #include "frame/main_menu.h"
 #include "production/board_tests.h"
-#include "production/power_supply.h"
+#include "session/power_supply.h"
 
 namespace vorn {
 

@@ -19,10 +19,10 @@
 #include "frame/main_menu.h"
 #include "frame/unit_dirs.h"
 #include "production/hw_config.h"
-#include "production/unit_tables.h"
 #include "protocol/catalogue.h"
 #include "service/test_menu.h"
 #include "session/paths.h"
+#include "session/unit_tables.h"
 #include "transfer/file_transfer.h"
 #include "unit/unit_info.h"
 

@@ -6,7 +6,7 @@
 #include "frame/app.h"
 #include "frame/main_menu.h"
 #include "production/hw_config.h"
-#include "production/power_supply.h"
+#include "session/power_supply.h"
 
 namespace vorn {
 

@@ -15,6 +15,7 @@
 #include "frame/unit_dirs.h"
 #include "livedata/graph_files.h"
 #include "platform/udp_socket.h"
+#include "production/gyro_check.h"
 #include "session/paths.h"
 
 namespace vorn {
@@ -330,6 +331,7 @@ void app_reset(App& app, Clock& clock, Frontend& frontend) {
   app.hooks.renew_udp_contact = [&app] {
     return udp_discover(app, kDiscoverReopen, app.settings.unit_address_text, app.settings.udp_port);
   };
+  app.hooks.gyro_check = [&app] { return mrg_frequency_check(app); };
   panel_attach(app);
 }
 

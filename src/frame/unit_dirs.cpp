@@ -19,10 +19,10 @@
 #include "frame/app.h"
 #include "frame/config_commands.h"
 #include "frame/contact_commands.h"
-#include "production/unit_tables.h"
 #include "protocol/catalogue.h"
 #include "session/paths.h"
 #include "session/unit_files.h"
+#include "session/unit_tables.h"
 
 namespace vorn {
 

@@ -1,8 +1,8 @@
-// The graph view (see graph_view.h): the start checks and questions, the
-// header, buttons and panels, the receive loop that fills the history and
-// draws the sweep (or the scrolled window), the keys and buttons, and the
-// guard that puts the link, the receiver and the console back on every way
-// out.
+// The graph view (see graph_view.h): the start questions, the header,
+// buttons and panels, the receive loop that fills the history and draws the
+// sweep (or the scrolled window), the keys and buttons. Its start checks and
+// the guard that puts the link, the receiver and the console back on every
+// way out are the ones the text view shares (view_start.h).
 #include "livedata/graph_view.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "livedata/graph_view_parts.h"
 #include "livedata/live_data.h"
 #include "livedata/text_view.h"
+#include "livedata/view_start.h"
 #include "protocol/answer_wait.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
@@ -28,9 +29,6 @@ namespace vorn {
 namespace gview {
 namespace {
 
-constexpr int kAbnormalMode = 1;
-constexpr int kBetweenSlot = 8;  // between COM8 and UDP1: read as UDP1
-constexpr int kLastSerialSlot = 8;
 constexpr int kPolledOffset = 100;
 constexpr int kGraphPollCycleMs = 250;
 constexpr int kOldUnitVersion = 250;
@@ -72,67 +70,10 @@ void port_in_use(GraphView& v, int port) {
   show_label(v);
 }
 
-// What the view changes on the link, the receiver and the console, put
-// back on every way out.
-class ViewGuard {
- public:
-  explicit ViewGuard(GraphView& v)
-      : v_(v), limit_(v.session.rx, kViewPollLimit), socket_(v.session.link->udp_mode != 0) {
-    UnitSession& s = v.session;
-    CommandFrame status = command_frame({cat::kCmdStatusItem, cat::kStatusWordItem});
-    send_frame(*s.link, status);
-    set_unit_output(*s.proto, 1);
-    if (socket_) {
-      const ChannelConfig& ch = s.config.channels[v.slot];
-      if (udp_open_data_socket(s.link->udp, 1, s.config.unit_address.c_str(), ch.port) < 0)
-        port_in_use(v, ch.port);
-    }
-  }
-  ~ViewGuard() {
-    UnitSession& s = v_.session;
-    s.con.refresh_interval = kRefreshIntervalMs;
-    log_close(s, v_.live.log, kPromptRow);
-    s.rx.forced_state_word = 0;
-    if (socket_) udp_open_data_socket(s.link->udp, 0, "", 0);
-    set_unit_output(*s.proto, 0);
-    colour_pair1(s.con, 1);
-  }
-  ViewGuard(const ViewGuard&) = delete;
-  ViewGuard& operator=(const ViewGuard&) = delete;
-
- private:
-  GraphView& v_;
-  ScopedPollLimit limit_;
-  bool socket_;
-};
-
-// The start checks; false (the reason shown) when the view cannot run.
-bool may_start(UnitSession& s, LiveData& live, int& slot) {
-  if (live.require_contact && !live.require_contact()) return false;
-  Console& con = s.con;
-  if (s.info.unit_mode == kAbnormalMode) {
-    console_print(con, " - MRU is in abnormal modus: no data available");
-    return false;
-  }
-  slot = s.data_channel == kBetweenSlot ? cfg::kFirstUdpSlot : s.data_channel;
-  const bool known = slot >= 0 && slot < cfg::kChannels;
-  if (known && s.config.channels[slot].protocol != cfg::kProtocolOff) return true;
-  console_print(con, "\nNo valid data protocol found for channel ");
-  if (slot <= kLastSerialSlot)
-    console_print(con, "COM%d\n", slot + 1);
-  else
-    console_print(con, "UDP%d\n", slot - kLastSerialSlot);
-  return known && key_wait(con) == 'c';
-}
-
-std::string channel_text(int slot) {
-  char text[32];
-  if (slot <= kLastSerialSlot)
-    std::snprintf(text, sizeof text, "COM%d", slot + 1);
-  else
-    std::snprintf(text, sizeof text, "UDP%d", slot - kLastSerialSlot);
-  return text;
-}
+// How this view starts: a channel without a protocol may still run after
+// 'c', the status query before the output command, the log's messages on
+// the prompt row.
+constexpr ViewStart kStart = {false, true, true, kPromptRow};
 
 // Step 1: the gain file's setting for this configuration becomes the saved
 // scale, and its graphs the graph list.
@@ -267,7 +208,7 @@ void gain_file_note(GraphView& v) {
   if (t.association < kGainFileFound) return;
   console_print_at(v.session.con, 1, kPromptRow, "Associated gain file: %s,%s%s", t.path.c_str(),
                    t.association == kGainFileOtherType ? "wrong type," : "",
-                   channel_text(v.slot).c_str());
+                   data_channel_name(v.slot).c_str());
 }
 
 // The scale in use becomes the saved scale.
@@ -753,7 +694,7 @@ void run(GraphView& v) {
 int show_graphs(UnitSession& session, LiveData& live, GraphHistory& history, GraphRun& run) {
   using namespace gview;
   int slot = 0;
-  if (!may_start(session, live, slot)) return 0;
+  if (!view_may_start(session, live, kStart, slot)) return 0;
   Console& con = session.con;
   if (!history.ensure()) {
     console_print(con, "\nNo memory for the graph history (%d x %d values)", history.variables(),
@@ -783,7 +724,8 @@ int show_graphs(UnitSession& session, LiveData& live, GraphHistory& history, Gra
   v.format_counters.fill(20);
   ring_reset(v.ring, v.desc.shown);
   {
-    ViewGuard guard(v);
+    ViewLinkGuard guard(session, live, slot, kStart);
+    if (guard.port_in_use() != 0) port_in_use(v, guard.port_in_use());
     v.tpos = 0;
     v.mark_ms = session.clock->monotonic_ms();
     gview::run(v);

@@ -1,7 +1,7 @@
-// The text data view (see text_view.h): the checks before it starts, the
-// header and buttons, the receive loop with its polling clock, the keys and
-// the buttons' actions, and the guard that puts the link and the receiver
-// back on every way out.
+// The text data view (see text_view.h): the header and buttons, the receive
+// loop with its polling clock, the keys and the buttons' actions. Its start
+// checks and the guard that puts the link and the receiver back on every way
+// out are the ones the graph view shares (view_start.h).
 #include "livedata/text_view.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "console/keycodes.h"
 #include "livedata/live_data.h"
 #include "livedata/text_view_parts.h"
+#include "livedata/view_start.h"
 #include "protocol/answer_wait.h"
 #include "protocol/catalogue.h"
 #include "protocol/exchange.h"
@@ -20,9 +21,6 @@ namespace vorn {
 namespace view {
 namespace {
 
-constexpr int kAbnormalMode = 1;
-constexpr int kBetweenSlot = 8;       // between COM8 and UDP1: read as UDP1
-constexpr int kLastSerialSlot = 8;    // slots above are UDP channels
 constexpr int kPolledOffset = 100;    // the poll word: protocol + 100
 constexpr int kOldUnitVersion = 250;  // units below count short intervals in ticks
 constexpr int kTickIntervalBelow = 25;
@@ -48,62 +46,9 @@ constexpr const char* kButtonLabels[kButtonCount] = {"Log 2 file", "   Quit   ",
                                                      "   Run    "};
 constexpr int kButtonKeys[kButtonCount] = {'l', 'q', 's', 'r'};
 
-// What the view changes on the link and the receiver, put back on every
-// way out: the unit's data output on and the live-data socket open while it
-// runs, the receiver's silence limit, the forced state, the log.
-class ViewGuard {
- public:
-  explicit ViewGuard(TextView& v)
-      : v_(v), limit_(v.session.rx, kViewPollLimit), socket_(v.session.link->udp_mode != 0) {
-    UnitSession& s = v.session;
-    set_unit_output(*s.proto, 1);
-    CommandFrame status = command_frame({cat::kCmdStatusItem, cat::kStatusWordItem});
-    send_frame(*s.link, status);
-    if (socket_) {
-      const ChannelConfig& ch = s.config.channels[v.slot];
-      if (udp_open_data_socket(s.link->udp, 1, s.config.unit_address.c_str(), ch.port) < 0)
-        v.port_in_use = ch.port;
-    }
-  }
-  ~ViewGuard() {
-    UnitSession& s = v_.session;
-    log_close(s, v_.live.log, kLogRow);
-    s.rx.forced_state_word = 0;
-    if (socket_) udp_open_data_socket(s.link->udp, 0, "", 0);
-    set_unit_output(*s.proto, 0);
-    colour_pair1(s.con, 1);
-  }
-  ViewGuard(const ViewGuard&) = delete;
-  ViewGuard& operator=(const ViewGuard&) = delete;
-
- private:
-  TextView& v_;
-  ScopedPollLimit limit_;
-  bool socket_;
-};
-
-// The start checks; false (the reason shown) when the view cannot run.
-bool may_start(UnitSession& s, LiveData& live, int& slot) {
-  if (live.require_contact && !live.require_contact()) return false;
-  Console& con = s.con;
-  if (s.info.unit_mode == kAbnormalMode) {
-    console_print(con, " - MRU is in abnormal modus: no data available");
-    return false;
-  }
-  slot = s.data_channel == kBetweenSlot ? cfg::kFirstUdpSlot : s.data_channel;
-  if (s.config.origin == kConfigVirgin) {
-    console_print(con, "\nMru is in virgin config mode, no data ");
-    return false;
-  }
-  const bool known = slot >= 0 && slot < cfg::kChannels;
-  if (known && s.config.channels[slot].protocol != cfg::kProtocolOff) return true;
-  console_print(con, "\nNo valid data protocol found for channel ");
-  if (slot <= kLastSerialSlot)
-    console_print(con, "COM%d\n", slot + 1);
-  else
-    console_print(con, "UDP%d\n", slot - kLastSerialSlot);
-  return false;
-}
+// How this view starts: nothing of a unit in virgin configuration, the
+// output command before the status query, the log's messages on its row.
+constexpr ViewStart kStart = {true, false, false, kLogRow};
 
 void draw_header(TextView& v, const std::string& label) {
   Console& con = v.session.con;
@@ -467,7 +412,7 @@ void run(TextView& v) {
 int show_live_data(UnitSession& session, LiveData& live, int64_t start_time) {
   using namespace view;
   int slot = 0;
-  if (!may_start(session, live, slot)) return 0;
+  if (!view_may_start(session, live, kStart, slot)) return 0;
   TextView v(session, live, start_time);
   v.slot = slot;
   const std::string label = telegram_spec_from_channel(session.config, slot, v.desc);
@@ -479,7 +424,8 @@ int show_live_data(UnitSession& session, LiveData& live, int64_t start_time) {
   v.format_counters.fill(kFormatCounterStart);
   v.test_counters.fill(kTestCounterStart);
   ring_reset(v.ring, v.desc.shown);
-  ViewGuard guard(v);
+  ViewLinkGuard guard(session, live, slot, kStart);
+  v.port_in_use = guard.port_in_use();
   if (v.port_in_use != 0) show_waiting(v);
   v.mark_ms = session.clock->monotonic_ms();
   run(v);

@@ -6,9 +6,9 @@
 
 #include "console/prompts.h"
 #include "production/scan_code.h"
-#include "production/unit_tables.h"
 #include "protocol/bytes.h"
 #include "protocol/catalogue.h"
+#include "session/unit_tables.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

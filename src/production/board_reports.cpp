@@ -10,12 +10,12 @@
 #include <filesystem>
 
 #include "console/file_helpers.h"
+#include "console/number_text.h"
 #include "console/prompts.h"
 #include "production/board_tests.h"
-#include "production/number_text.h"
-#include "production/unit_tables.h"
 #include "session/paths.h"
 #include "session/unit_files.h"
+#include "session/unit_tables.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

@@ -7,8 +7,8 @@
 #include "production/board_init.h"
 #include "production/hw_config.h"
 #include "production/scan_code.h"
-#include "production/unit_tables.h"
 #include "protocol/catalogue.h"
+#include "session/unit_tables.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

@@ -14,15 +14,15 @@
 #include "config/config_exchange.h"
 #include "console/file_helpers.h"
 #include "console/keycodes.h"
+#include "console/number_text.h"
 #include "console/prompts.h"
 #include "link/unit_link.h"
 #include "platform/serial_port.h"
 #include "production/jtag_bringup.h"
-#include "production/number_text.h"
-#include "production/power_supply.h"
 #include "production/scan_code.h"
 #include "service/channel_tests.h"
 #include "session/paths.h"
+#include "session/power_supply.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "console/file_helpers.h"
-#include "production/number_text.h"
+#include "console/number_text.h"
 #include "session/paths.h"
 
 namespace vorn {

@@ -12,11 +12,11 @@
 #include "console/prompts.h"
 #include "production/board_init.h"
 #include "production/hw_menu.h"
-#include "production/unit_tables.h"
 #include "protocol/bytes.h"
 #include "protocol/catalogue.h"
 #include "session/paths.h"
 #include "session/unit_files.h"
+#include "session/unit_tables.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

@@ -14,10 +14,10 @@
 #include "production/board_init.h"
 #include "production/board_tests.h"
 #include "production/hw_config.h"
-#include "production/unit_tables.h"
 #include "protocol/catalogue.h"
 #include "service/channel_tests.h"
 #include "service/test_menu.h"
+#include "session/unit_tables.h"
 #include "transfer/file_transfer.h"
 #include "unit/unit_info.h"
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "console/file_helpers.h"
+#include "console/number_text.h"
 #include "platform/gdb_probe.h"
 #include "production/image_files.h"
-#include "production/number_text.h"
 #include "session/paths.h"
 
 namespace vorn {

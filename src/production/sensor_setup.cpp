@@ -5,9 +5,9 @@
 
 #include "console/prompts.h"
 #include "production/board_init.h"
-#include "production/unit_tables.h"
 #include "protocol/bytes.h"
 #include "protocol/catalogue.h"
+#include "session/unit_tables.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

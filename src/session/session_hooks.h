@@ -1,7 +1,8 @@
-// What the domain folders may ask of the program frame without knowing it:
-// making contact with the unit, restarting it and checking an access right.
-// The frame binds every hook when it sets up the session; a hook left empty
-// (a bare session in a test) answers as a refusal.
+// What a domain folder may ask of the program frame, or of a domain above
+// its own, without knowing it: making contact with the unit, restarting it,
+// checking an access right, the production gyro frequency check. The frame
+// binds every hook when it sets up the session; a hook left empty (a bare
+// session in a test) answers as a refusal.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,9 @@ struct SessionHooks {
   std::function<int()> unit_alive;
   // Finds the unit over UDP again on a freshly opened endpoint; 0 when found.
   std::function<int()> renew_udp_contact;
+  // The rate gyro frequency check of production; 1 with the result line in
+  // the production record, -1 when it does not apply or cannot be made.
+  std::function<int()> gyro_check;
 };
 
 inline int session_contact(const SessionHooks& hooks, int mode) {
@@ -31,6 +35,9 @@ inline void session_restart_unit(const SessionHooks& hooks, int mode) {
 }
 inline int session_unit_alive(const SessionHooks& hooks) {
   return hooks.unit_alive ? hooks.unit_alive() : -1;
+}
+inline int session_gyro_check(const SessionHooks& hooks) {
+  return hooks.gyro_check ? hooks.gyro_check() : -1;
 }
 inline int session_require_access(const SessionHooks& hooks, int right) {
   return hooks.require_access ? hooks.require_access(right) : 0;

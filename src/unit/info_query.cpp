@@ -11,11 +11,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "production/gyro_check.h"
-#include "production/unit_tables.h"
 #include "protocol/answer_wait.h"
 #include "session/unit_files.h"
 #include "session/unit_session.h"
+#include "session/unit_tables.h"
 #include "unit/info_panel.h"
 #include "unit/unit_info.h"
 
@@ -305,7 +304,7 @@ void run_gyro_check(UnitSession& session, int quiet) {
   ProductionState& p = session.production;
   if (session.options->production_mode && p.gyro_check_due) {
     p.gyro_check_due = false;
-    p.gyro_result = mrg_frequency_check(session);
+    p.gyro_result = session_gyro_check(session.hooks);
   }
   if (!quiet || p.gyro_result != 1) return;
   console_print(session.con, "\n%s", p.gyro_text.c_str());

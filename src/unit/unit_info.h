@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "production/unit_tables.h"
 #include "protocol/exchange.h"
 #include "session/unit_record.h"
+#include "session/unit_tables.h"
 
 namespace vorn {
 

@@ -20,9 +20,9 @@
 #include "frame/checkout.h"
 #include "frame/contact.h"
 #include "frame/main_menu.h"
-#include "production/unit_tables.h"
 #include "protocol/catalogue.h"
 #include "session/unit_files.h"
+#include "session/unit_tables.h"
 
 namespace vorn::contact_test {
 namespace {

@@ -11,9 +11,10 @@ bin=$1
 src=$2
 lib="$(dirname "$0")/../lib"
 . "$lib/scratch.sh"
-. "$lib/sim_free_port.sh"
+. "$lib/sim_start.sh"
 . "$lib/checks.sh"
-start_sim "$bin/vorn-sim" "$src/sim/units/current.unit"
+sim=$bin/vorn-sim
+sim_on_port 0 "$src/sim/units/current.unit" --quiet
 
 cat > keys.txt <<'KEYS'
 <until Give command>

@@ -10,30 +10,20 @@ set -u
 bin=$1
 src=$2
 . "$(dirname "$0")/../lib/checks.sh"
+. "$(dirname "$0")/../lib/sim_start.sh"
+sim=$bin/vorn-sim
 work=$(mktemp -d)
 sim_pid=
 vorn_pid=
-stop() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  sim_pid=
-}
-trap 'stop; [ -n "$vorn_pid" ] && kill "$vorn_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'sim_stop; [ -n "$vorn_pid" ] && kill "$vorn_pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir -p share
 export VORN_SHARE="$work/share" SDL_VIDEODRIVER=dummy VORN_NET_LOOPBACK_ONLY=1
 
-# Starts vorn-sim with a unit on 127.0.0.1:$1 and waits for its "udp" line.
+# Starts vorn-sim with a unit on 127.0.0.1:$1 (0: a free port; sets $port).
 # The unit sends nothing unasked, so every screen is the same in every run.
 start_sim() {
-  : > sim.out
-  "$bin/vorn-sim" --unit "$src/sim/units/$2" --udp "127.0.0.1:$1" --status-interval 0 \
-    --quiet > sim.out &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^udp ' sim.out && return 0
-    sleep 0.1
-  done
-  echo "vorn-sim did not start"; cat sim.out; exit 1
+  sim_on_port "$1" "$src/sim/units/$2" --status-interval 0 --quiet
 }
 # Waits until the screen file holds $1 dumps.
 wait_dumps() {
@@ -45,7 +35,6 @@ wait_dumps() {
 }
 
 start_sim 0 current.unit
-port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
 # Each step waits for the screen it follows; the first key comes once the
 # main menu is up (a key typed during start-up lengthens its last pause).
 # The unit is swapped after the second dump, within the 3 s before "?".
@@ -67,7 +56,7 @@ KEYS
 VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$bin/vorn" -U9 -U"$port" -I127.0.0.1 &
 vorn_pid=$!
 wait_dumps 2
-stop
+sim_stop
 start_sim "$port" second.unit
 wait "$vorn_pid"
 code=$?

@@ -1,24 +1,8 @@
-# Sourced by the end-to-end scripts: a scratch directory, the headless
-# environment, and vorn-sim playing one unit on a loopback address of its
-# own (vorn keeps port 7550). Expects $vorn, $sim and $units to be set;
-# sets $work, $sim_pid and $address, and stops the simulator on exit.
+# Sourced by the end-to-end scripts that play the current unit: a scratch
+# directory, the headless environment, and vorn-sim playing
+# $units/current.unit on a loopback address of its own (vorn keeps port
+# 7550). Expects $vorn, $sim and $units to be set; sets $work, $sim_pid and
+# $address, and stops the simulator on exit.
 . "$(dirname "$0")/../lib/scratch.sh"
-
-# Tries a few loopback addresses in case another test holds one.
-address=
-for i in 1 2 3 4 5; do
-  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 7) % 250 + 3 ))"
-  "$sim" --unit "$units/current.unit" --udp "$candidate:7550" --quiet > sim.out 2>&1 &
-  sim_pid=$!
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    grep -q "^udp " sim.out && break
-    sleep 0.1
-  done
-  if grep -q "^udp " sim.out; then
-    address=$candidate
-    break
-  fi
-  kill "$sim_pid" 2>/dev/null
-  sim_pid=
-done
-[ -n "$address" ] || { echo "vorn-sim did not start"; exit 1; }
+. "$(dirname "$0")/../lib/sim_start.sh"
+sim_on_own_address "$units/current.unit" --quiet

@@ -16,6 +16,7 @@
 
 #include "lib/session_stack.h"
 #include "link/memory_link.h"
+#include "production/gyro_check.h"
 #include "production/jtag_bringup.h"
 #include "protocol/catalogue.h"
 #include "sim/gdb_target_server.h"
@@ -85,6 +86,7 @@ class Bench {
     link_attach(*s.link, unit_pipe.tool());
     s.command_pause = kCommandPauseUdpMs;
     s.hooks.unit_alive = [&s] { return identity_answers(s); };
+    s.hooks.gyro_check = [&s] { return mrg_frequency_check(s); };
   }
 
   void feed_supply(MemoryEnd& end) {

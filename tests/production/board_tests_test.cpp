@@ -4,11 +4,11 @@
 // the unit found is the board that was brought up, and the reports' texts.
 #include "console/key_script.h"
 #include "console/keycodes.h"
-#include "production/bench_fixture.h"
-#include "production/srecord_builder.h"
-#include "production/board_tests.h"
-#include "production/power_supply.h"
 #include "platform/memory_probe.h"
+#include "production/bench_fixture.h"
+#include "production/board_tests.h"
+#include "production/srecord_builder.h"
+#include "session/power_supply.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

@@ -9,15 +9,11 @@ vorn=$1
 sim=$2
 . "$(dirname "$0")/../lib/scratch.sh"
 . "$(dirname "$0")/../lib/checks.sh"
+. "$(dirname "$0")/../lib/sim_start.sh"
 
 mkdir -p share/tools/vorn
 printf 'service 1234\nproduction 123456\n' > share/tools/vorn/access.cfx
-"$sim" --pl601 "$work/psu" --jtag 127.0.0.1:0 > sim.out 2> sim.err &
-sim_pid=$!
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  grep -q "^jtag " sim.out && break
-  sleep 0.1
-done
+sim_start jtag --pl601 "$work/psu" --jtag 127.0.0.1:0 || sim_did_not_start
 grep -q "^pl601 " sim.out || { echo "vorn-sim did not start its bench"; exit 1; }
 export VORN_COM1="$work/psu"
 

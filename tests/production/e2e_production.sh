@@ -10,6 +10,7 @@ sim=$2
 units=$3
 . "$(dirname "$0")/../lib/scratch.sh"
 . "$(dirname "$0")/../lib/checks.sh"
+. "$(dirname "$0")/../lib/sim_start.sh"
 
 mkdir -p share/tools/vorn share/MruProd/work/board
 printf 'service 1234\nproduction 123456\n' > share/tools/vorn/access.cfx
@@ -17,25 +18,9 @@ printf '21-100 : 21-999 SID B A\n' > share/MruProd/work/board/PCB_brd.txt
 mkfifo codes
 exec 3<> codes  # held open both ways, so neither side waits for the other
 # A loopback address of its own at port 7550 (the COM port change takes
-# the default port); a few are tried in case another test holds one.
-address=
-for i in 1 2 3 4 5; do
-  candidate="127.0.$(( ($$ + i) % 250 + 3 )).$(( ($$ / 250 + i * 11) % 250 + 3 ))"
-  "$sim" --unit "$units/newunit.unit" --udp "$candidate:7550" --restart-silence 1000 \
-    --scanner "$work/scan" < codes > sim.out 2> sim.err &
-  sim_pid=$!
-  for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    grep -q "^scanner " sim.out && break
-    sleep 0.1
-  done
-  if grep -q "^scanner " sim.out; then
-    address=$candidate
-    break
-  fi
-  kill "$sim_pid" 2>/dev/null
-  sim_pid=
-done
-[ -n "$address" ] || { echo "vorn-sim did not start"; cat sim.err; exit 1; }
+# the default port), ready once its scanner is.
+sim_input=codes sim_ready=scanner
+sim_on_own_address "$units/newunit.unit" --restart-silence 1000 --scanner "$work/scan"
 
 # Option -7 starts without a unit (the power supply mode that opens the
 # scanner); the COM port change to UDP (0) reaches it.

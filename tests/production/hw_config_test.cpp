@@ -5,7 +5,7 @@
 #include "production/board_init.h"
 #include "production/hw_config.h"
 #include "production/hw_menu.h"
-#include "production/unit_tables.h"
+#include "session/unit_tables.h"
 #include "production_fixture.h"
 #include "protocol/catalogue.h"
 #include "unit/unit_info.h"

@@ -4,7 +4,7 @@
 #include "production/bench_fixture.h"
 #include "production/board_tests.h"
 #include "production/gyro_check.h"
-#include "production/power_supply.h"
+#include "session/power_supply.h"
 #include "unit/unit_info.h"
 
 namespace vorn {

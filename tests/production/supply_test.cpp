@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "production/bench_fixture.h"
-#include "production/power_supply.h"
+#include "session/power_supply.h"
 
 namespace vorn {
 namespace {

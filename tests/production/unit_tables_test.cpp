@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "production/unit_tables.h"
+#include "session/unit_tables.h"
 
 namespace vorn {
 namespace {

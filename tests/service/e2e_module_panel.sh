@@ -11,14 +11,9 @@ src=$2
 . "$(dirname "$0")/../lib/checks.sh"
 . "$(dirname "$0")/../lib/scratch.sh"
 
-"$bin/vorn-sim" --unit "$src/sim/units/module.unit" --udp 127.0.0.1:0 > sim.out 2> sim.err &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^udp ' sim.out && break
-  sleep 0.1
-done
-port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
-[ -n "$port" ] || { echo "vorn-sim did not start"; exit 1; }
+. "$(dirname "$0")/../lib/sim_start.sh"
+sim=$bin/vorn-sim
+sim_on_port 0 "$src/sim/units/module.unit"
 
 cat > keys.txt <<'KEYS'
 <until Give command>

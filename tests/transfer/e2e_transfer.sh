@@ -25,7 +25,8 @@ bin=$1
 src=$2
 lib="$(dirname "$0")/../lib"
 . "$lib/scratch.sh"
-. "$lib/sim_free_port.sh"
+. "$lib/sim_start.sh"
+sim=$bin/vorn-sim
 . "$lib/checks.sh"
 
 # Starts the unit ($unit_file, the current unit unless set) keeping its files
@@ -34,7 +35,7 @@ start_unit() {
   keep=$1
   shift
   mkdir -p "$keep"
-  start_sim "$bin/vorn-sim" "${unit_file:-$src/sim/units/current.unit}" --restart-silence 1500 \
+  sim_on_port 0 "${unit_file:-$src/sim/units/current.unit}" --quiet --restart-silence 1500 \
     --keep-files "$keep" "$@"
 }
 # Runs vorn with the key file $1, dumps into $2.
@@ -75,7 +76,7 @@ n
 Q
 KEYS
 run_vorn keys1.txt screen1.txt
-stop_sim
+sim_stop
 same prog.bex unit/run1.bex
 same mruxxx.par unit/mruxxx.par
 same tmp.cfu unit/mru.cfu
@@ -95,7 +96,7 @@ P
 Q
 KEYS
 run_vorn keys2.txt screen2.txt
-stop_sim
+sim_stop
 check_in screen2.txt "refused by MRU"
 check_in screen2.txt " - error in Program file copy"
 [ -e unit2/run1.bex ] && { echo "a refused program was kept"; fail=1; }
@@ -110,7 +111,7 @@ F
 Q
 KEYS
 run_vorn keys3.txt screen3.txt
-stop_sim
+sim_stop
 check_in screen3.txt " - a block was sent again: reading the file back from MRU"
 check_in screen3.txt " - file in MRU is not the file sent"
 grep -qF ':)' screen3.txt && { echo "a file kept wrong was smiled at"; fail=1; }
@@ -132,7 +133,7 @@ x
 Q
 KEYS
 run_vorn keys4.txt screen4.txt
-stop_sim
+sim_stop
 same prog.bex unit4/run1.bex
 check_in screen4.txt "Wrong authorization level"  # the restart that follows an installed program
 

@@ -1,5 +1,5 @@
 // Fixed-point texts through std::to_chars, which never looks at the locale.
-#include "production/number_text.h"
+#include "console/number_text.h"
 
 #include <charconv>
 #include <cstdarg>

@@ -4,11 +4,11 @@
 // Kept true: the reply never grows beyond kSupplyReplyCap characters; every
 // number written is formatted in the C locale; a write that does not leave
 // whole answers -1.
-#include "production/power_supply.h"
+#include "session/power_supply.h"
 
 #include <cstring>
 
-#include "production/number_text.h"
+#include "console/number_text.h"
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
 // The unit type, sensor and board tables and the default configuration file
 // names, in the order the tool has always shown them, and their lookups.
 // Lookups scan in table order and stop at a table's closing row.
-#include "production/unit_tables.h"
+#include "session/unit_tables.h"
 
 #include <cstdio>
 #include <cstring>
