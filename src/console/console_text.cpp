@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/transcript.h"
 
 namespace vorn {
 
@@ -51,15 +52,17 @@ void scroll_window(Console& con) {
   con.dirty = true;
 }
 
+int64_t now_ms(const Console& con) { return con.clock ? con.clock->monotonic_ms() : 0; }
+
 void line_feed(Console& con) {
   con.cur_x = 0;
   if (con.cur_y < con.win_bottom - kCellHeight) {
     con.cur_y += kCellHeight;
-    return;
+  } else if (con.scrolling) {
+    scroll_window(con);
+    console_clear_line(con);
   }
-  if (!con.scrolling) return;
-  scroll_window(con);
-  console_clear_line(con);
+  if (con.transcript) con.transcript->new_line(con.cur_x, con.cur_y, now_ms(con));
 }
 
 // One character at the cursor; the caller holds the cursor.
@@ -68,7 +71,9 @@ void put_code(Console& con, uint8_t code) {
     case 7:
       return;
     case 8:
-      if (con.cur_x >= kCellWidth) con.cur_x -= kCellWidth;
+      if (con.cur_x < kCellWidth) return;
+      con.cur_x -= kCellWidth;
+      if (con.transcript) con.transcript->back(now_ms(con));
       return;
     case 13:
       con.cur_x = 0;
@@ -80,6 +85,7 @@ void put_code(Console& con, uint8_t code) {
       break;
   }
   draw_glyph(con, con.cur_x, con.cur_y, code);
+  if (con.transcript) con.transcript->glyph(con.cur_x, con.cur_y, code, now_ms(con));
   if (con.cur_x < con.win_right - kCellWidth) {
     con.cur_x += kCellWidth;
   } else if (con.wrapping) {
