@@ -65,8 +65,9 @@ void line_feed(Console& con) {
   if (con.transcript) con.transcript->new_line(con.cur_x, con.cur_y, now_ms(con));
 }
 
-// One character at the cursor; the caller holds the cursor.
-void put_code(Console& con, uint8_t code) {
+// One character at the cursor; the caller holds the cursor. Printed text
+// goes into the transcript; the lines of boxes (`recorded` false) do not.
+void put_code(Console& con, uint8_t code, bool recorded = true) {
   switch (code) {
     case 7:
       return;
@@ -85,7 +86,7 @@ void put_code(Console& con, uint8_t code) {
       break;
   }
   draw_glyph(con, con.cur_x, con.cur_y, code);
-  if (con.transcript) con.transcript->glyph(con.cur_x, con.cur_y, code, now_ms(con));
+  if (con.transcript && recorded) con.transcript->glyph(con.cur_x, con.cur_y, code, now_ms(con));
   if (con.cur_x < con.win_right - kCellWidth) {
     con.cur_x += kCellWidth;
   } else if (con.wrapping) {
@@ -103,7 +104,7 @@ bool code_colour(const Console& con, char code, uint32_t start_fg, uint32_t& col
 
 void put_at(Console& con, int col, int row, int code) {
   console_goto(con, col, row);
-  put_code(con, static_cast<uint8_t>(code));
+  put_code(con, static_cast<uint8_t>(code), false);
 }
 
 void colour_pair(Console& con, int pair, int flag) {

@@ -55,6 +55,7 @@ constexpr float kPictureWorkFactor = 0.2f;  // chafa's effort: enough for lines 
 constexpr int kDefaultPixelCellW = 8;       // when the terminal does not tell its cell size
 constexpr int kDefaultPixelCellH = 16;
 constexpr size_t kMaxRestoreBytes = 512;
+constexpr uint8_t kBlankCode = 255;  // code page 437's non-breaking space
 
 int64_t monotonic_ms() {
   timespec now{};
@@ -313,6 +314,8 @@ class TermFrontend final : public Frontend {
   bool cell_changed(const PixelView& view, int col, int row);
   bool shows_glyph(int col, int row) const;
   void draw_cell(int col, int row);
+  bool holds_text(int col, int row) const;
+  void put_text(int col, int row);
   void put_cell(int col, int row, uint32_t code_point, uint32_t fg, uint32_t bg);
   int colour_pair(uint32_t fg, uint32_t bg);
   void draw_pictures(bool force);
@@ -614,7 +617,18 @@ void TermFrontend::draw_cell(int col, int row) {
     image_shown_ = false;
     images_lost_ = true;
   }
-  const Cell& cell = cells_[index];
+  put_text(col, row);
+}
+
+// A pictured cell that holds a character (a pixel button's label) shows
+// the character: text is what the user reads there.
+bool TermFrontend::holds_text(int col, int row) const {
+  const uint8_t code = cells_[size_t(row) * size_t(cols_) + size_t(col)].code;
+  return code != ' ' && code != 0 && code != kBlankCode;
+}
+
+void TermFrontend::put_text(int col, int row) {
+  const Cell& cell = cells_[size_t(row) * size_t(cols_) + size_t(col)];
   const uint32_t code_point = cell.code == 0 ? ' ' : cp437_to_unicode(cell.code);
   put_cell(col, row, code_point == 0 ? ' ' : code_point, cell.fg, cell.bg);
 }
@@ -623,6 +637,10 @@ void TermFrontend::draw_symbols(const CellRect& rect, ChafaCanvas* canvas) {
   for (int row = rect.row1; row <= rect.row2; ++row) {
     for (int col = rect.col1; col <= rect.col2; ++col) {
       if (!pictured_[size_t(row) * size_t(cols_) + size_t(col)]) continue;
+      if (holds_text(col, row)) {
+        put_text(col, row);
+        continue;
+      }
       const int x = col - rect.col1, y = row - rect.row1;
       gint fg = 0, bg = 0;
       chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
@@ -633,11 +651,11 @@ void TermFrontend::draw_symbols(const CellRect& rect, ChafaCanvas* canvas) {
 }
 
 // A sixel or kitty image over the rectangle, written after ncurses' update;
-// the pictured cells are blank to ncurses, so it leaves them alone.
+// under it ncurses holds the pictured cells' characters (blank, or a label).
 void TermFrontend::draw_image(const CellRect& rect, ChafaCanvas* canvas) {
   for (int row = rect.row1; row <= rect.row2; ++row)
     for (int col = rect.col1; col <= rect.col2; ++col)
-      if (pictured_[size_t(row) * size_t(cols_) + size_t(col)]) put_cell(col, row, ' ', 0, 0);
+      if (pictured_[size_t(row) * size_t(cols_) + size_t(col)]) put_text(col, row);
   update();
   GString* image = chafa_canvas_print(canvas, term_info_);
   if (!image) return;

@@ -154,6 +154,9 @@ class PtyRun {
       unsetenv("SDL_VIDEODRIVER");
       unsetenv("COLORTERM");
       setenv("TERM", "xterm-256color", 1);
+      // Pictures as sixel images: the emulator keeps their cells blank, as
+      // the dump has them (block symbols would put characters there).
+      setenv("VORN_PICTURES", "sixel", 1);
       if (!keys.empty()) setenv("VORN_KEYS", keys.c_str(), 1);
       setenv("VORN_SCREEN", screen.c_str(), 1);
       exec_vorn(args);
@@ -217,17 +220,6 @@ class PtyRun {
     }
     return false;
   }
-  int wait_exit() {
-    int status = -1;
-    for (auto end = Clock::now() + kMatchLimit; Clock::now() < end;) {
-      pump(50);
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
-      }
-    }
-    return -1;
-  }
 
  private:
   static void answer(const char* bytes, size_t length, void* self) {
@@ -252,16 +244,17 @@ std::vector<std::string> wait_dumps(PtyRun& pty, const fs::path& file, size_t co
 }
 
 // The key script of the screens: each <screen> is followed by a pause, so the
-// terminal shows that state while the test reads it.
+// terminal shows that state while the test reads it. The script ends in the
+// status pages (a headless run ends there).
 constexpr const char* kScreensScript =
     "<until Give command>\n<wait 500>\n<screen>\n<wait 2000>\n"
-    "I\n<wait 3000>\n<screen>\n<wait 2000>\n<Return>\n<until Give command>\n"
-    "S\n<wait 3000>\n<screen>\n<wait 2000>\n<Return>\n<until Give command>\n"
-    "T\n<until MRG info>\n<wait 500>\n<screen>\n<wait 2000>\nQ\n<until Give command>\n"
+    "T\n<until MRG info>\n<wait 500>\n<screen>\n<wait 2000>\n<Esc>\n<until Give command>\n"
     "L\n<until Cycle time>\n<wait 6000>\n<screen>\n<wait 3000>\nq\n<until Give command>\n"
-    ".\ny\n";
+    "I\n<until Err :>\n<wait 500>\n<screen>\n<wait 2000>\n"
+    "S\n<until hit a key>\n<wait 500>\n<screen>\n<wait 2000>\n";
 constexpr size_t kScreens = 5;
-constexpr size_t kTextViewDump = 4;  // 0-based: its values move, headless differs
+constexpr size_t kTextViewDump = 2;  // 0-based: its values move
+constexpr size_t kInfoDump = 3;      // shows the time it was asked
 
 TEST(TerminalScreen, EqualsTheConsoleDumpOfTheSameScript) {
   SimRun sim;
@@ -285,10 +278,11 @@ TEST(TerminalScreen, EqualsTheConsoleDumpOfTheSameScript) {
     EXPECT_TRUE(pty.wait_equal(dumps[i])) << "screen " << i << " on the terminal:\n"
                                           << pty.screen_text() << "the console:\n"
                                           << dumps[i];
-    if (i != kTextViewDump) EXPECT_EQ(dumps[i], headless[i]) << "screen " << i;
+    if (i != kTextViewDump && i != kInfoDump) {
+      EXPECT_EQ(dumps[i], headless[i]) << "screen " << i;
+    }
     sim.pause(false);
   }
-  EXPECT_EQ(pty.wait_exit(), 0);
 }
 
 // Where a text stands on a dump: 1-based column and row of its first character.
@@ -304,6 +298,7 @@ bool find_on_screen(const std::string& dump, const std::string& text, int& col, 
   return false;
 }
 
+// A right click runs the item (a left click selects it), as in the window.
 TEST(TerminalScreen, AMouseClickOnAMenuItemRunsIt) {
   SimRun sim;
   ASSERT_FALSE(sim.port.empty());
@@ -311,18 +306,18 @@ TEST(TerminalScreen, AMouseClickOnAMenuItemRunsIt) {
   PtyRun pty(sim.dir, sim.vorn_args(), {}, screen);
   ASSERT_TRUE(pty.wait_for("Give command"));
   int col = 0, row = 0;
-  ASSERT_TRUE(find_on_screen(pty.screen_text(), " V  ", col, row));
+  ASSERT_TRUE(find_on_screen(pty.screen_text(), " T  test menu", col, row));
   const std::string at = std::to_string(col + 1) + ";" + std::to_string(row);
-  pty.send("\033[<0;" + at + "M\033[<0;" + at + "m");  // SGR press and release
-  EXPECT_TRUE(pty.wait_for("WELCOME to the MRU configuration program")) << pty.screen_text();
+  pty.send("\033[<2;" + at + "M\033[<2;" + at + "m");  // SGR press and release
+  EXPECT_TRUE(pty.wait_for("MRG info")) << pty.screen_text();
 }
 
 TEST(Transcript, HoldsWhatTheScreenNoLongerShows) {
   SimRun sim;
   ASSERT_FALSE(sim.port.empty());
   const fs::path keys = sim.dir / "keys.txt";
-  std::ofstream(keys) << "<until Give command>\nT\n<until MRG info>\nC\n<until written>\n"
-                         "G\n<until MRG 0>\n<wait 300>\nQ\n<until Give command>\n.\ny\n";
+  std::ofstream(keys) << "<until Give command>\nT\n<until MRG info>\nC\n<until write to MRU>\n<Return>\n"
+                         "<wait 3000>\nG\n<wait 3000>\n<Esc>\n<until Give command>\n.\ny\n";
   std::vector<std::string> args = sim.vorn_args();
   const fs::path transcript = sim.dir / "session.txt";
   args.push_back("--transcript=" + transcript.string());
