@@ -73,7 +73,13 @@ vorn_pid=$(pgrep -n -P "$pane_pid" || true)
 sleep "$settle_s"
 screen() { tmux -L "$socket" capture-pane -p; }
 cpu_ns() { cat /proc/"$vorn_pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t }'; }
-counter() { screen | sed -n 10p | cut -c26-31 | tr -dc '0-9'; }
+# The view's telegram count: row 13 of the text view, row 10 of the graph view.
+counter() {
+  case $mode in
+    text) screen | sed -n 13p | cut -c27-34 | tr -dc '0-9' ;;
+    *) screen | sed -n 10p | cut -c26-31 | tr -dc '0-9' ;;
+  esac
+}
 n0=$(counter)
 c0=$(cpu_ns)
 t0=$(date +%s%N)
@@ -82,6 +88,7 @@ c1=$(cpu_ns)
 t1=$(date +%s%N)
 n1=$(counter)
 screen > last_screen.txt
+[ -n "${VORN_BENCH_SCREEN:-}" ] && cp last_screen.txt "$VORN_BENCH_SCREEN"
 awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v mode="$mode" -v n0="${n0:-0}" \
     -v n1="${n1:-0}" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
   s = (t1 - t0) / 1e9
