@@ -53,8 +53,13 @@ else
 fi
 
 status=0
-if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
-  echo "No display: running in a virtual X server (xvfb-run)." >&2
+# Without a display Vorn shows itself in this terminal; only when it has no
+# terminal either does it run in a virtual X server.
+on_terminal=no
+[ -t 0 ] && [ -t 1 ] && on_terminal=yes
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ] &&
+  [ "$on_terminal" = no ] && [ "${VORN_FRONTEND:-}" != terminal ]; then
+  echo "No display and no terminal: running in a virtual X server (xvfb-run)." >&2
   xvfb-run -a -s "-screen 0 1024x768x24" "$bin/vorn" "$@" || status=$?
 else
   "$bin/vorn" "$@" || status=$?

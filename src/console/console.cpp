@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/font.h"
+#include "console/transcript.h"
 
 namespace vorn {
 
@@ -147,6 +148,7 @@ void console_reset(Console& con, int width, int height) {
   fresh.frontend = con.frontend;
   fresh.clock = con.clock;
   fresh.script = con.script;
+  fresh.transcript = con.transcript;
   fresh.on_script_end = std::move(con.on_script_end);
   fresh.width = std::max(width, kCellWidth);
   fresh.height = std::max(height, kCellHeight);
@@ -187,10 +189,17 @@ void console_set_caption(Console& con, const std::string& text) {
 // Presentation -----------------------------------------------------------------
 
 void console_refresh(Console& con) {
-  if (!con.dirty || !con.frontend || !con.clock) return;
+  if (!con.clock) return;
   int64_t now = con.clock->monotonic_ms();
+  if (con.transcript) con.transcript->tick(now);
+  if (!con.dirty || !con.frontend) return;
   if (now - con.last_present_ms < con.refresh_interval) return;
-  con.frontend->present(PixelView{con.pixels.data(), con.width, con.height});
+  PixelView view{con.pixels.data(), con.width, con.height, con.grid.data(), con.cols, con.rows};
+  if (con.cursor_drawn) {
+    view.cursor_col = con.cursor_x / kCellWidth;
+    view.cursor_row = con.cursor_y / kCellHeight;
+  }
+  con.frontend->present(view);
   con.last_present_ms = now;
   con.dirty = false;
 }

@@ -24,6 +24,7 @@
 namespace vorn {
 
 class KeyScript;
+class Transcript;
 
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 12;
@@ -40,12 +41,6 @@ constexpr int kThinCursorDepth = 12;
 // Colours of the console that are not part of a style.
 constexpr uint32_t kChoiceFg = 0x00007F;
 constexpr uint32_t kChoiceBg = 0x80FF80;
-
-struct Cell {
-  uint8_t code = ' ';
-  uint32_t fg = 0;
-  uint32_t bg = 0;
-};
 
 struct Zone {
   int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -101,6 +96,7 @@ struct Console {
   Clock* clock = nullptr;
   KeyScript* script = nullptr;  // automation: keys played as if typed
   std::function<void()> on_script_end;  // called when a headless script runs out
+  Transcript* transcript = nullptr;     // where printed texts are recorded; may be null
 
   int width = kDefaultWidth, height = kDefaultHeight;
   bool doubled = false;

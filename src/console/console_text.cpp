@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/transcript.h"
 
 namespace vorn {
 
@@ -51,24 +52,29 @@ void scroll_window(Console& con) {
   con.dirty = true;
 }
 
+int64_t now_ms(const Console& con) { return con.clock ? con.clock->monotonic_ms() : 0; }
+
 void line_feed(Console& con) {
   con.cur_x = 0;
   if (con.cur_y < con.win_bottom - kCellHeight) {
     con.cur_y += kCellHeight;
-    return;
+  } else if (con.scrolling) {
+    scroll_window(con);
+    console_clear_line(con);
   }
-  if (!con.scrolling) return;
-  scroll_window(con);
-  console_clear_line(con);
+  if (con.transcript) con.transcript->new_line(con.cur_x, con.cur_y, now_ms(con));
 }
 
-// One character at the cursor; the caller holds the cursor.
-void put_code(Console& con, uint8_t code) {
+// One character at the cursor; the caller holds the cursor. Printed text
+// goes into the transcript; the lines of boxes (`recorded` false) do not.
+void put_code(Console& con, uint8_t code, bool recorded = true) {
   switch (code) {
     case 7:
       return;
     case 8:
-      if (con.cur_x >= kCellWidth) con.cur_x -= kCellWidth;
+      if (con.cur_x < kCellWidth) return;
+      con.cur_x -= kCellWidth;
+      if (con.transcript) con.transcript->back(now_ms(con));
       return;
     case 13:
       con.cur_x = 0;
@@ -80,6 +86,7 @@ void put_code(Console& con, uint8_t code) {
       break;
   }
   draw_glyph(con, con.cur_x, con.cur_y, code);
+  if (con.transcript && recorded) con.transcript->glyph(con.cur_x, con.cur_y, code, now_ms(con));
   if (con.cur_x < con.win_right - kCellWidth) {
     con.cur_x += kCellWidth;
   } else if (con.wrapping) {
@@ -97,7 +104,7 @@ bool code_colour(const Console& con, char code, uint32_t start_fg, uint32_t& col
 
 void put_at(Console& con, int col, int row, int code) {
   console_goto(con, col, row);
-  put_code(con, static_cast<uint8_t>(code));
+  put_code(con, static_cast<uint8_t>(code), false);
 }
 
 void colour_pair(Console& con, int pair, int flag) {

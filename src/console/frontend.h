@@ -29,11 +29,28 @@ struct InputEvent {
   int button = 0;     // 1 left, 3 right
 };
 
-// A read-only view of the console's pixels handed to the front end.
+// One character cell of the console's text grid: the code page 437 code
+// last drawn there and its colours (0xRRGGBB).
+struct Cell {
+  uint8_t code = ' ';
+  uint32_t fg = 0;
+  uint32_t bg = 0;
+};
+
+// A read-only view of the console handed to the front end: its pixels, and
+// the text grid beside them for front ends that show characters. A cell whose
+// pixels are not its glyph's holds a pixel drawing.
 struct PixelView {
   const uint32_t* pixels = nullptr;  // 0xRRGGBB per pixel, row after row
   int width = 0;
   int height = 0;
+  const Cell* cells = nullptr;  // cols x rows, row after row; may be null
+  int cols = 0;
+  int rows = 0;
+  // The cell where the console's cursor bar is drawn (0-based), -1 when none
+  // is; a thick bar reaches into the cell below.
+  int cursor_col = -1;
+  int cursor_row = -1;
 };
 
 class Frontend {

@@ -156,7 +156,9 @@ void type_plain(const std::string& line, std::vector<ScriptItem>& items) {
   }
 }
 
-void append_utf8(std::string& out, uint32_t code_point) {
+}  // namespace
+
+void utf8_append(std::string& out, uint32_t code_point) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
   } else if (code_point < 0x800) {
@@ -173,8 +175,6 @@ void append_utf8(std::string& out, uint32_t code_point) {
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
 }
-
-}  // namespace
 
 KeyScript KeyScript::parse(const std::string& text) {
   KeyScript script;
@@ -214,7 +214,7 @@ std::string screen_dump_text(const Console& con) {
     for (int col = 1; col <= kDumpCols; ++col) {
       uint8_t code = console_cell(con, col, row).code;  // blank outside the console
       uint32_t code_point = code == 0 ? ' ' : cp437_to_unicode(code);
-      append_utf8(out, code_point == 0 ? ' ' : code_point);
+      utf8_append(out, code_point == 0 ? ' ' : code_point);
     }
     out += '\n';
   }

@@ -55,6 +55,8 @@ std::string screen_dump_text(const Console& con);
 
 // Code page 437 to Unicode.
 uint32_t cp437_to_unicode(uint8_t code);
+// Appends the UTF-8 bytes of a code point.
+void utf8_append(std::string& out, uint32_t code_point);
 // Unicode to code page 437; 0 when it has no code there.
 uint8_t unicode_to_cp437(uint32_t code_point);
 

@@ -22,7 +22,9 @@ const char* const kHelpPages[] = {
     "    white graphic background\n   -r2      default normal restart\n   -r4      default "
     "calibration restart\ne  -s?      include \"sys?vorn.cfx\" , ? = 1..4\n   -d8 | 10 | 12 | 16  "
     "= 800x600, 1024x768, 1280x960, 1600x1200\n   -5       full window\ne  -7       SC7 init "
-    "mode\ne  -9       production mode\n\n   options are taken from environment variable VORNOPT, "
+    "mode\ne  -9       production mode\n   --frontend=window|terminal  window or this terminal\n   "
+    "--transcript=file  every printed text appended to file\n\n   options are taken from "
+    "environment variable VORNOPT, "
     "from file \"sysvorn.cfx\",\n   from file \"vorn.cfx\" and command line in an additative "
     "operation",
     // operational commands, first page

@@ -348,7 +348,39 @@ constexpr LetterOption kLetterOptions[] = {
 
 }  // namespace
 
+bool launch_option(const std::string& word, LaunchOptions& options, bool& valid) {
+  struct LaunchWord {
+    const char* prefix;
+    std::string LaunchOptions::*field;
+  };
+  static constexpr LaunchWord kLaunchWords[] = {
+      {"--frontend=", &LaunchOptions::frontend},
+      {"--transcript=", &LaunchOptions::transcript},
+  };
+  for (const LaunchWord& launch : kLaunchWords) {
+    const size_t length = std::strlen(launch.prefix);
+    if (word.compare(0, length, launch.prefix) != 0) continue;
+    const std::string value = word.substr(length);
+    options.*(launch.field) = value;
+    valid = launch.field != &LaunchOptions::frontend || value == "window" || value == "terminal";
+    valid = valid && !value.empty();
+    return true;
+  }
+  return false;
+}
+
+LaunchOptions launch_options(const std::vector<std::string>& args) {
+  LaunchOptions options;
+  bool valid = true;
+  for (const std::string& word : args) launch_option(word, options, valid);
+  return options;
+}
+
 OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::string& word) {
+  LaunchOptions launch;
+  bool valid = true;
+  if (launch_option(word, launch, valid))
+    return valid ? OptionAction::None : OptionAction::BadOption;
   if (word.empty() || (word[0] != '-' && word[0] != '/')) return OptionAction::None;
   char letter = word.size() > 1 ? word[1] : '\0';
   std::string value = word.size() > 2 ? word.substr(2) : std::string();

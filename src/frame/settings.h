@@ -92,6 +92,19 @@ std::vector<std::string> collect_option_words(Settings& s, const std::vector<std
 std::vector<std::string> option_words(const std::string& text,
                                       const std::vector<std::string>& args);
 
+// Words of the command line that act before the console opens: where it is
+// shown ("--frontend=window" or "--frontend=terminal") and the session
+// transcript's file ("--transcript=file"). Empty: not given.
+struct LaunchOptions {
+  std::string frontend;
+  std::string transcript;
+};
+// True when the word is one of them (then taken into `options`); `valid` is
+// false for a front end that is neither of the two.
+bool launch_option(const std::string& word, LaunchOptions& options, bool& valid);
+// The launch options of the arguments; the last word of a kind counts.
+LaunchOptions launch_options(const std::vector<std::string>& args);
+
 // Applies one word to the settings. Answers what the caller must show.
 OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::string& word);
 

@@ -51,6 +51,8 @@ constexpr const char* kUsageLines[] = {
     "-5    full screen                                         ",
     "-7    SCx init mode                                       ",
     "-zn   log file extention n=t cds   n=c  tsa               ",
+    "--frontend=window|terminal  show in a window or terminal  ",
+    "--transcript=file  append every printed text to file      ",
 };
 
 // Opens the window at the given console size; a failure ends the run with 1.

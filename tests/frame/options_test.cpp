@@ -67,6 +67,12 @@ TEST(Options, LetterTable) {
       {{"-V"}, OptionAction::BadOption, [](const Settings& s) { EXPECT_EQ(s.verbose, 0); }},
       {{"-v"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.verbose, 1); }},
       {{"-h"}, OptionAction::Usage, nullptr},
+      // Words main() takes before the console opens: accepted here, checked.
+      {{"--frontend=terminal"}, OptionAction::None, nullptr},
+      {{"--frontend=window"}, OptionAction::None, nullptr},
+      {{"--frontend=tty"}, OptionAction::BadOption, nullptr},
+      {{"--transcript=visit.txt"}, OptionAction::None, nullptr},
+      {{"--transcript="}, OptionAction::BadOption, nullptr},
       {{"-X0,0"},
        OptionAction::None,
        [](const Settings& s) {
@@ -258,6 +264,16 @@ TEST(Options, BaudLookupAndScreenSizes) {
   EXPECT_EQ(w * 1000 + h, 640 * 1000 + 480);
   screen_pixels(16, w, h);
   EXPECT_EQ(w * 1000 + h, 1600 * 1000 + 1200);
+}
+
+// The front end and the transcript from the command line: the last word of
+// a kind counts; other words are passed over.
+TEST(Options, LaunchWordsOfTheCommandLine) {
+  const LaunchOptions launch = launch_options(
+      {"-U9", "--frontend=window", "--transcript=a.txt", "--frontend=terminal", "-v"});
+  EXPECT_EQ(launch.frontend, "terminal");
+  EXPECT_EQ(launch.transcript, "a.txt");
+  EXPECT_EQ(launch_options({"-U9"}).frontend, "");
 }
 
 }  // namespace
