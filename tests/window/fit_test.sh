@@ -1,9 +1,10 @@
 #!/bin/sh
 # The window on a 1920 x 1080 screen (Xvfb): it opens at factor 2 (1280 x 960,
 # the largest that covers less than three quarters of the screen); made
-# larger it keeps factor 2, centred on a dark border; a click on the main
-# menu's item ". exit VORN" through that border runs the item (it asks, and
-# 'y' ends the program with exit code 0). --scale=1 opens it at 640 x 480.
+# larger it keeps factor 2, centred on a dark border; a right click on the
+# main menu's item ". exit VORN" through that border runs the item (it asks,
+# and 'y' ends the program with exit code 0). --scale=1 opens it at
+# 640 x 480, where a click on the Exit button ends the program.
 # The screenshot of the bordered window is kept as $VORN_FIT_SHOT when that
 # is set.
 #
@@ -37,16 +38,23 @@ geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
 # The colour of one pixel of the window as #RRGGBB.
 pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
 
-# Waits (at most 10 s) for vorn to end; answers its exit code (124: it did not).
+# Waits (at most 10 s) for vorn to end; sets $code to its exit code (124:
+# it did not end, and is stopped).
 ended() {
   tries=0
   while kill -0 "$vorn_pid" 2>/dev/null && [ $tries -lt 100 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done
-  kill -0 "$vorn_pid" 2>/dev/null && { echo 124; return; }
-  wait "$vorn_pid"
-  echo $?
+  if kill -0 "$vorn_pid" 2>/dev/null; then
+    kill "$vorn_pid"
+    wait "$vorn_pid" 2>/dev/null
+    code=124
+  else
+    wait "$vorn_pid"
+    code=$?
+  fi
+  vorn_pid=""
 }
 
 # Waits until the window area WxH+X+Y shows glyphs (more than one colour).
@@ -83,24 +91,21 @@ import -window "$wid" "$work/bordered.png"
 [ "$(pixel bordered 1495 995)" = 181818 ] || problem "corner is #$(pixel bordered 1495 995)"
 [ "$(pixel bordered $((left + 2)) $((top + 2)))" != 181818 ] || problem "no console at the border's edge"
 
-xdotool mousemove --window "$wid" $((left + 2 * 400)) $((top + 2 * 234)) click 1
+xdotool mousemove --window "$wid" $((left + 2 * 400)) $((top + 2 * 234)) click 3
 sleep 0.5
 xdotool key y
-code=$(ended)
+ended
 [ "$code" -eq 0 ] || problem "a click on '. exit VORN' and 'y' did not end vorn (exit code $code)"
-vorn_pid=""
 
 # --scale=1: the console at its own size.
 start_vorn_window --scale=1
 geometry
 [ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq 480 ] || problem "--scale=1 window is ${WIDTH}x$HEIGHT"
-xdotool windowfocus --sync "$wid"
-xdotool key period
-sleep 0.3
-xdotool key y
-code=$(ended)
-[ "$code" -eq 0 ] || problem "'.' 'y' did not end vorn at factor 1 (exit code $code)"
-vorn_pid=""
+# The Exit button: console pixels 588..635 x 120..133.
+drawn "40x10+590+122"
+xdotool mousemove --window "$wid" 600 127 click 1
+ended
+[ "$code" -eq 0 ] || problem "a click on Exit did not end vorn at factor 1 (exit code $code)"
 
 [ $fail -eq 0 ] && echo "window fit test passed"
 exit $fail
