@@ -10,6 +10,10 @@
 # tools/package.sh makes the .deb from an existing build with CPack.
 include(GNUInstallDirs)
 
+# Installing (and packing) builds nothing on its own: tools/package.sh builds
+# the programs it needs, the test command has built everything before.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The version is the program's own version text (session/options.h).
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/session/options.h vorn_version_line
      REGEX "kVersionText = \"Vorn [0-9.]+ ")
@@ -83,8 +87,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service, test and production tool for motion reference units")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "service, test and production tool for motion reference units
-Vorn finds a marine motion reference unit (roll, pitch, heading, heave) on a
+# CPack puts the summary first, as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vorn finds a marine motion reference unit (roll, pitch, heading, heave) on a
 serial line or on the network, shows what it is and how it is, reads and
 rewrites its configuration, sends programs and files, shows and logs live
 data, and sets up new units in production. Its face is an 80 x 40 character

@@ -476,8 +476,8 @@ void SdlFrontend::draw_console(SDL_Surface* surface) {
   const int rows = std::min(frame_height_ * scale, surface->h - view_.top);
   if (cols <= 0 || rows <= 0) return;
   const int bytes = surface->format->BytesPerPixel;
-  auto* origin = static_cast<uint8_t*>(surface->pixels) + size_t(view_.top) * size_t(surface->pitch) +
-                 size_t(view_.left) * size_t(bytes);
+  auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                 size_t(view_.top) * size_t(surface->pitch) + size_t(view_.left) * size_t(bytes);
   if (scale == 1) {  // the usual case: the frame is converted whole
     SDL_ConvertPixels(cols, rows, kFramePixelFormat, frame_.data(),
                       frame_width_ * kFrameBytesPerPixel, surface->format->format, origin,

@@ -5,8 +5,8 @@
 // always shows the last presented frame, magnified by the largest whole
 // factor that fits the window and centred on a dark border (exposure and
 // resizing repaint it from the front end's own copy); mouse positions leave
-// this file in console pixels, clicks on the border not at all; key symbols leave this file in the console's numbering
-// (keycodes.h); printable characters come from text input, one event per key
+// this file in console pixels, clicks on the border not at all; key symbols leave this file in the
+// console's numbering (keycodes.h); printable characters come from text input, one event per key
 // press, and repeat at the console's own 500 ms / 30 ms timing, never at the
 // operating system's; before the program sleeps on the window system's
 // connection (wait_handle), the events it has already delivered are fetched,
@@ -110,10 +110,10 @@ class SdlFrontend final : public Frontend {
   SDL_Window* window_ = nullptr;
   std::string caption_;
   int frame_width_ = 0, frame_height_ = 0;  // the console's size
-  std::vector<uint32_t> frame_;  // the last frame presented, console-sized
-  std::vector<uint32_t> row_;    // one row of it magnified
+  std::vector<uint32_t> frame_;             // the last frame presented, console-sized
+  std::vector<uint32_t> row_;               // one row of it magnified
   Viewport view_;
-  uint64_t last_pump_ms_ = 0;    // when the window system's events were last fetched
+  uint64_t last_pump_ms_ = 0;  // when the window system's events were last fetched
   // The connection may hold events SDL has not fetched: it had input, or a
   // request's reply was read (events that came first were queued with it).
   bool pump_due_ = true;

@@ -17,8 +17,8 @@ constexpr int kMaxScale = 16;
 
 struct Viewport {
   int scale = 1;
-  int left = 0, top = 0;              // the console's top left corner in the window
-  int width = 0, height = 0;          // the console's size in console pixels
+  int left = 0, top = 0;      // the console's top left corner in the window
+  int width = 0, height = 0;  // the console's size in console pixels
   int window_width = 0, window_height = 0;
 };
 

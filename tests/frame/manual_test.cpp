@@ -17,7 +17,8 @@ TEST(Manual, ListsExactlyTheOptionWordsTheProgramTakes) {
   const std::set<std::string> listed = manual_option_words(VORN_SOURCE_DIR "/doc/man/vorn.1");
   const std::vector<std::string> taken = accepted_option_words();
   ASSERT_GT(listed.size(), 30u) << "the manual's OPTIONS section was not read";
-  for (const std::string& word : taken) EXPECT_TRUE(listed.count(word)) << word << " is not in vorn.1";
+  for (const std::string& word : taken)
+    EXPECT_TRUE(listed.count(word)) << word << " is not in vorn.1";
   const std::set<std::string> taken_set(taken.begin(), taken.end());
   for (const std::string& word : listed)
     EXPECT_TRUE(taken_set.count(word)) << word << " is in vorn.1 but the program refuses it";
@@ -48,9 +49,9 @@ TEST(LongWords, ScaleTakesAWholeFactorAndUnknownLongWordsAreBad) {
     int scale;
   };
   const Case cases[] = {
-      {"--scale=3", OptionAction::None, 3},  {"--scale=16", OptionAction::None, 16},
-      {"--scale=0", OptionAction::None, 0},  {"--scale=17", OptionAction::None, 0},
-      {"--scale=x", OptionAction::None, 0},  {"--scale", OptionAction::None, 0},
+      {"--scale=3", OptionAction::None, 3},     {"--scale=16", OptionAction::None, 16},
+      {"--scale=0", OptionAction::None, 0},     {"--scale=17", OptionAction::None, 0},
+      {"--scale=x", OptionAction::None, 0},     {"--scale", OptionAction::None, 0},
       {"--zoom=2", OptionAction::BadOption, 0},
   };
   for (const Case& c : cases) {

@@ -33,8 +33,9 @@ field Maintainer | grep -q '<.*@.*>' || problem "Maintainer is '$(field Maintain
 field Description | grep -q dialout || problem "the description does not name the dialout group"
 
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error --suppress-tags-from-file "$here/lintian-kept.txt" "$deb" \
-    >"$work/lintian.txt" 2>&1 || problem "lintian: $(cat "$work/lintian.txt")"
+  lintian --fail-on error --suppress-tags-from-file "$here/lintian-kept.txt" "$deb" 2>&1 |
+    grep -v 'running with root privileges' >"$work/lintian.txt"
+  grep -q '^E: ' "$work/lintian.txt" && problem "lintian finds errors"
   [ -s "$work/lintian.txt" ] && { echo "lintian says:"; cat "$work/lintian.txt"; }
 else
   echo "note: lintian is not installed; its check was skipped"

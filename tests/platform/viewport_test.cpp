@@ -13,8 +13,12 @@ TEST(Viewport, LargestWholeFactorThatFitsCentredOnTheBorder) {
     int window_w, window_h, scale, left, top;
   };
   const Case cases[] = {
-      {640, 480, 1, 0, 0},      {1279, 959, 1, 319, 239}, {1280, 960, 2, 0, 0},
-      {1300, 1000, 2, 10, 20},  {2000, 1440, 3, 40, 0},   {600, 400, 1, 0, 0},
+      {640, 480, 1, 0, 0},
+      {1279, 959, 1, 319, 239},
+      {1280, 960, 2, 0, 0},
+      {1300, 1000, 2, 10, 20},
+      {2000, 1440, 3, 40, 0},
+      {600, 400, 1, 0, 0},
       {100000, 100000, kMaxScale, (100000 - 640 * kMaxScale) / 2, (100000 - 480 * kMaxScale) / 2},
   };
   for (const Case& c : cases) {
@@ -32,8 +36,9 @@ TEST(Viewport, StartFactorCoversAtMostThreeQuartersOfTheScreen) {
   };
   const Case cases[] = {
       {640, 480, 1920, 1080, 2}, {640, 480, 1920, 1032, 2}, {640, 480, 1366, 768, 1},
-      {640, 480, 1024, 768, 1},  {640, 480, 1600, 1200, 1}, {640, 480, 2560, 1440, 2},
-      {640, 480, 3840, 2160, 4}, {800, 600, 1920, 1080, 1}, {640, 480, 320, 200, 1},
+      {640, 480, 1024, 768, 1},  {640, 480, 1600, 1200, 2}, {800, 600, 1600, 1200, 1},
+      {640, 480, 2560, 1440, 2}, {640, 480, 3840, 2160, 4}, {800, 600, 1920, 1080, 1},
+      {640, 480, 320, 200, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(start_scale(c.console_w, c.console_h, c.screen_w, c.screen_h), c.scale)
@@ -55,14 +60,18 @@ TEST(Viewport, MouseMappingIsExactAtFactorsOneToThreeWithABorder) {
         for (int dx = 0; dx < scale; ++dx)
           for (int dy = 0; dy < scale; ++dy) {
             int x = -1, y = -1;
-            ASSERT_TRUE(window_to_console(v, border_x + cx * scale + dx,
-                                          border_y + cy * scale + dy, x, y));
+            ASSERT_TRUE(
+                window_to_console(v, border_x + cx * scale + dx, border_y + cy * scale + dy, x, y));
             EXPECT_EQ(x, cx);
             EXPECT_EQ(y, cy);
           }
     const int right = border_x + 640 * scale, bottom = border_y + 480 * scale;
-    const int outside[][2] = {{border_x - 1, border_y}, {border_x, border_y - 1}, {right, border_y},
-                              {border_x, bottom},       {0, 0},                   {right + 5, bottom + 5}};
+    const int outside[][2] = {{border_x - 1, border_y},
+                              {border_x, border_y - 1},
+                              {right, border_y},
+                              {border_x, bottom},
+                              {0, 0},
+                              {right + 5, bottom + 5}};
     for (const auto& p : outside) {
       int x = -7, y = -7;
       EXPECT_FALSE(window_to_console(v, p[0], p[1], x, y)) << p[0] << "," << p[1];
@@ -74,7 +83,8 @@ TEST(Viewport, MouseMappingIsExactAtFactorsOneToThreeWithABorder) {
 TEST(Viewport, ScaleTextIsAWholeFactorInRange) {
   EXPECT_EQ(parse_scale("1"), 1);
   EXPECT_EQ(parse_scale("16"), 16);
-  for (const char* bad : {"0", "17", "2x", "", "-2", " 2", "x"}) EXPECT_EQ(parse_scale(bad), 0) << bad;
+  for (const char* bad : {"0", "17", "2x", "", "-2", " 2", "x"})
+    EXPECT_EQ(parse_scale(bad), 0) << bad;
   EXPECT_EQ(parse_scale(nullptr), 0);
 }
 

@@ -14,7 +14,9 @@
 namespace vorn::sim {
 namespace {
 
-std::set<std::string> listed() { return manual_option_words(VORN_SOURCE_DIR "/doc/man/vorn-sim.1"); }
+std::set<std::string> listed() {
+  return manual_option_words(VORN_SOURCE_DIR "/doc/man/vorn-sim.1");
+}
 
 TEST(SimManual, ListsEveryWordOfTheUsage) {
   const std::set<std::string> manual = listed();
@@ -22,8 +24,8 @@ TEST(SimManual, ListsEveryWordOfTheUsage) {
   const std::string usage = usage_text();
   const std::regex word(R"(--[a-z][a-z-]*[a-z])");
   int seen = 0;
-  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), word); it != std::sregex_iterator();
-       ++it, ++seen)
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), word);
+       it != std::sregex_iterator(); ++it, ++seen)
     EXPECT_TRUE(manual.count(it->str())) << it->str() << " is not in vorn-sim.1";
   EXPECT_GT(seen, 40);
 }

@@ -2,9 +2,9 @@
 // the installation by its bare name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <string>
 
