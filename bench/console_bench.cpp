@@ -16,7 +16,7 @@ namespace {
 // window front end fills its streaming texture.
 class CopyingFrontend final : public Frontend {
  public:
-  bool open(int width, int height, bool, bool, std::string&, std::string&) override {
+  bool open(int width, int height, int, bool, std::string&, std::string&) override {
     window.assign(static_cast<size_t>(width) * height * 4, 0);
     return true;
   }

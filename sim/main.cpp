@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
     std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(version_text().c_str(), stdout);
+    return 0;
+  }
   vorn::SystemClock clock;
   Server server(clock);
   server.on_listen = [](const std::string& line) {

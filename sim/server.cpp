@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/install_paths.h"
 #include "protocol/catalogue.h"
+#include "session/options.h"
 
 namespace vorn::sim {
 namespace {
@@ -23,6 +25,9 @@ constexpr int kPollFdsMax = 64;
 constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kPacedSpinNs = 300000;  // well above a loaded machine's wake-up delay
+// The sample units under the installation's data directory.
+constexpr const char* kSampleUnitsDir = "units";
+constexpr const char* kUnitSuffix = ".unit";
 
 // Command-line words that take a value and the fault line each one makes.
 struct FaultOption {
@@ -106,6 +111,20 @@ std::optional<std::string> unit_option(const std::string& opt, const std::string
 
 }  // namespace
 
+std::string version_text() { return std::string("vorn-sim (") + kVersionText + ")\n"; }
+
+std::string find_unit_description(const std::string& word, const std::string& data_dir) {
+  std::error_code ec;
+  if (word.empty() || std::filesystem::is_regular_file(word, ec)) return word;
+  if (word.find('/') != std::string::npos) return word;
+  const std::filesystem::path units = std::filesystem::path(data_dir) / kSampleUnitsDir;
+  for (const std::string& name : {word, word + kUnitSuffix}) {
+    const std::filesystem::path candidate = units / name;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+  }
+  return word;
+}
+
 std::string usage_text() {
   return "usage: vorn-sim --unit <description file> [--udp <address>:<port>] [--pty <symlink>]\n"
          "                [--baud <rate>] [--parity none|odd|even] [--strict-line] [--paced-line]\n"
@@ -121,7 +140,10 @@ std::string usage_text() {
          "                [--dac-step <step>] [--module-silent-after <n>]\n"
          "                [--unit <file> ...] [--scanner <symlink> [--scan-file <file>]] [--quiet]\n" +
          bench_usage_text() +
-         "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n";
+         "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n"
+         "A --unit named without a path (current, imu, module, remote, second, ...) is one\n"
+         "of the sample units installed in " + installed_data_dir() + "/" + kSampleUnitsDir + ".\n"
+         "--help and --version print this text or the version. Manual page: vorn-sim(1).\n";
 }
 
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out) {
@@ -134,6 +156,10 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     }
     if (a == "--help" || a == "-h") {
       o.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      o.version = true;
       continue;
     }
     if (a == "--quiet") {
@@ -167,7 +193,7 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       return e;
   }
   const bool bench = !o.bench.jtag.empty() || !o.bench.supply_pty.empty();
-  if (o.units.empty() && o.scanner.empty() && !o.help && !bench)
+  if (o.units.empty() && o.scanner.empty() && !o.help && !o.version && !bench)
     return std::string("no --unit given");
   if (!o.scan_file.empty() && o.scanner.empty()) return std::string("--scan-file without --scanner");
   for (const UnitSetup& u : o.units)
@@ -201,7 +227,8 @@ bool is_discovery_request(const uint8_t* data, int length) {
 
 std::optional<std::string> Server::add_unit(const UnitSetup& setup) {
   UnitDescription d;
-  if (auto e = load_description(setup.description_path, d)) return e;
+  const std::string path = find_unit_description(setup.description_path, installed_data_dir());
+  if (auto e = load_description(path, d)) return e;
   if (auto e = apply_setup(setup, d)) return setup.description_path + ": " + *e;
   return add_unit(std::move(d), setup.udp, setup.pty);
 }

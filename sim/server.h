@@ -50,11 +50,19 @@ struct Options {
   BenchSetup bench;    // bench supply and JTAG target
   bool quiet = false;  // no log lines on standard error
   bool help = false;
+  bool version = false;
 };
 
 // Reads the command line (argv[0] skipped); answers what is wrong.
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out);
 std::string usage_text();
+// What --version prints.
+std::string version_text();
+// The description file a --unit word names: the word itself when it names a
+// file; else, for a bare name ("current" or "current.unit"), that unit of
+// the installation's sample units (units/ under data_dir) when there is one;
+// else the word unchanged (its load then tells what is wrong).
+std::string find_unit_description(const std::string& word, const std::string& data_dir);
 // Applies the command line's settings over a unit's description.
 std::optional<std::string> apply_setup(const UnitSetup& setup, UnitDescription& d);
 

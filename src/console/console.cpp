@@ -5,8 +5,8 @@
 // a glyph drawn anywhere updates the cell nearest to it and a fill blanks the
 // cells it fully covers, so the grid always reads as the screen shows; the
 // cursor is off the buffer whenever a CursorHold scope is open. The buffer is
-// always width x height console pixels: the front end doubles it when it
-// presents, so "doubled" only scales mouse positions (console_input.cpp).
+// always width x height console pixels: the front end magnifies it when it
+// presents and hands over mouse positions in console pixels.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -164,14 +164,15 @@ void console_reset(Console& con, int width, int height) {
   con = std::move(fresh);
 }
 
-int console_open(Console& con, int mode) {
+int console_open(Console& con, int mode, int scale) {
   constexpr int kDoubledMode = 2;  // exactly 2: every pixel shown as 2 x 2
   constexpr int kFullScreenBit = 256;
   con.doubled = mode == kDoubledMode;
+  if (con.doubled) scale = 2;
   bool full_screen = (mode & kFullScreenBit) != 0;
   std::string error, which;
   if (con.frontend &&
-      !con.frontend->open(con.width, con.height, con.doubled, full_screen, error, which)) {
+      !con.frontend->open(con.width, con.height, scale, full_screen, error, which)) {
     std::fprintf(stderr,
                  which == "init" ? "Unable to init SDL: %s\n" : "Unable to set up video: %s\n",
                  error.c_str());

@@ -99,7 +99,7 @@ struct Console {
   Transcript* transcript = nullptr;     // where printed texts are recorded; may be null
 
   int width = kDefaultWidth, height = kDefaultHeight;
-  bool doubled = false;
+  bool doubled = false;  // opened in the doubled mode (factor 2)
   std::vector<uint32_t> pixels;
   int pitch = kDefaultWidth;
   int cols = kDefaultWidth / kCellWidth, rows = kDefaultHeight / kCellHeight;
@@ -151,7 +151,9 @@ class CursorHold {
 void console_reset(Console& con, int width = kDefaultWidth, int height = kDefaultHeight);
 // Opens the window: mode 2 exactly doubles, bit 256 asks for full screen.
 // Answers 0, or 1 after writing the failure text to standard error.
-int console_open(Console& con, int mode);
+// `scale` is the window's factor for every mode but the doubled one (which
+// is 2): 0 lets the front end choose.
+int console_open(Console& con, int mode, int scale = 0);
 void console_set_caption(Console& con, const std::string& text);
 
 // Presentation -------------------------------------------------------------

@@ -7,9 +7,8 @@
 // converted again; every empty poll of the event queue waits for window
 // input through console_wait_input (kEventPauseMs in key_poll, up to
 // kKeyWaitSliceMs in key_wait), so the frame keeps being presented while the
-// program waits and a key ends the wait at once. The console buffer is never
-// doubled, so mouse positions of a doubled window are halved before zones
-// are looked up.
+// program waits and a key ends the wait at once. Mouse positions arrive in
+// console pixels (the front end maps them back from its window).
 #include <algorithm>
 
 #include "console/console.h"
@@ -75,10 +74,8 @@ int event_code(const Console& con, const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::Kind::KeyDown:
       return key_event_code(event);
-    case InputEvent::Kind::MouseDown: {
-      int scale = con.doubled ? 2 : 1;
-      return click_code(con, event.x / scale, event.y / scale, event.button);
-    }
+    case InputEvent::Kind::MouseDown:
+      return click_code(con, event.x, event.y, event.button);
     default:
       return 0;
   }

@@ -25,7 +25,7 @@ struct InputEvent {
   int character = 0;  // the character the key produced (Unicode), 0 for none
   int symbol = 0;     // key symbol (keycodes.h), 0 for none
   unsigned mods = 0;  // KeyMod bits
-  int x = 0, y = 0;   // mouse position in window pixels
+  int x = 0, y = 0;   // mouse position in console pixels
   int button = 0;     // 1 left, 3 right
 };
 
@@ -56,14 +56,16 @@ struct PixelView {
 class Frontend {
 public:
   virtual ~Frontend() = default;
-  // Opens (or reopens) the window; false with a message in `error` on failure.
-  // `which` is "init" or "video" for the two failure texts of the console.
-  virtual bool open(int width, int height, bool doubled, bool full_screen, std::string& error,
+  // Opens (or reopens) the window for a console of width x height pixels,
+  // each shown as scale x scale (0: the front end chooses the factor); false
+  // with a message in `error` on failure. `which` is "init" or "video" for
+  // the two failure texts of the console.
+  virtual bool open(int width, int height, int scale, bool full_screen, std::string& error,
                     std::string& which) = 0;
   virtual void set_caption(const std::string& text) = 0;
   // Takes the next queued event without waiting; false when the queue is empty.
   virtual bool poll_event(InputEvent& event) = 0;
-  // Shows the pixels (doubling them when the window was opened doubled).
+  // Shows the pixels (magnified to the window's factor).
   virtual void present(const PixelView& view) = 0;
   // True when nobody watches (dummy video driver): a spent key script ends the run.
   virtual bool headless() const = 0;
@@ -83,7 +85,7 @@ public:
 // A front end that has no window: events come from a queue the test fills.
 class NullFrontend final : public Frontend {
 public:
-  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  bool open(int, int, int, bool, std::string&, std::string&) override { return true; }
   void set_caption(const std::string& text) override { caption = text; }
   bool poll_event(InputEvent& event) override;
   void present(const PixelView&) override { ++presents; }

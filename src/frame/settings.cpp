@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "console/file_helpers.h"
+#include "platform/viewport.h"
 #include "session/paths.h"
 
 namespace vorn {
@@ -29,6 +30,9 @@ constexpr int kMaxScannerPort = 16;
 constexpr int kMaxPowerSupplyPort = 15;
 constexpr int kMaxComPort = 39;
 constexpr int kMaxAuxAddress = 19;
+
+// The column where the help lines of the long words start their meaning.
+constexpr size_t kHelpColumn = 16;
 
 // The access file holds two codes and a few comments; reading stops here,
 // whatever else the file holds.
@@ -329,10 +333,46 @@ OptionAction opt_power_model(OptionContext& c) {
   return set_number(c.s.power_supply_model, c.value), OptionAction::None;
 }
 
+OptionAction opt_scale(OptionContext& c) {
+  int n = 0;
+  if (read_number(c.value, n) && n >= 1 && n <= kMaxScale) c.s.scale = n;
+  return OptionAction::None;
+}
+OptionAction opt_help(OptionContext&) { return OptionAction::PrintHelp; }
+OptionAction opt_version(OptionContext&) { return OptionAction::PrintVersion; }
+
 struct LetterOption {
   char letter;
   OptionHandler handler;
 };
+
+// Words of more than one letter: "--<name>" or "--<name>=<value>". `value`
+// names the value in the help text; empty for a word without one.
+struct LongOption {
+  const char* name;
+  OptionHandler handler;
+  const char* value;
+  const char* meaning;
+};
+
+constexpr LongOption kLongOptions[] = {
+    {"help", opt_help, "", "print this help and end"},
+    {"version", opt_version, "", "print the version and end"},
+    {"scale", opt_scale, "n", "window factor: every console pixel as n x n (1..16)"},
+};
+
+constexpr const char* kLongPrefix = "--";
+
+// The long option a word names, or nullptr; `value` gets what follows '='.
+const LongOption* find_long_option(const std::string& word, std::string& value) {
+  if (word.compare(0, 2, kLongPrefix) != 0) return nullptr;
+  const size_t equals = word.find('=');
+  const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+  value = equals == std::string::npos ? std::string() : word.substr(equals + 1);
+  for (const LongOption& o : kLongOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
 
 constexpr LetterOption kLetterOptions[] = {
     {'5', opt_flag_full},  {'7', opt_flag_init},   {'9', opt_flag_production},
@@ -382,6 +422,11 @@ OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::stri
   if (launch_option(word, launch, valid))
     return valid ? OptionAction::None : OptionAction::BadOption;
   if (word.empty() || (word[0] != '-' && word[0] != '/')) return OptionAction::None;
+  std::string long_value;
+  if (const LongOption* o = find_long_option(word, long_value)) {
+    OptionContext context{s, codes, long_value, '-'};
+    return o->handler(context);
+  }
   char letter = word.size() > 1 ? word[1] : '\0';
   std::string value = word.size() > 2 ? word.substr(2) : std::string();
   for (const TextOption& t : kTextOptions) {
@@ -393,6 +438,37 @@ OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::stri
   for (const LetterOption& o : kLetterOptions)
     if (o.letter == letter) return o.handler(context);
   return OptionAction::BadOption;
+}
+
+std::vector<std::string> accepted_option_words() {
+  std::vector<std::string> words;
+  for (const TextOption& t : kTextOptions) words.push_back(std::string("-") + t.letter);
+  for (const LetterOption& o : kLetterOptions) words.push_back(std::string("-") + o.letter);
+  for (const LongOption& o : kLongOptions) words.push_back(std::string(kLongPrefix) + o.name);
+  return words;
+}
+
+OptionAction information_request(const std::vector<std::string>& args) {
+  Settings scratch;
+  const AccessCodes none;
+  for (const std::string& arg : args) {
+    std::string value;
+    if (!find_long_option(arg, value)) continue;
+    const OptionAction action = apply_option(scratch, none, arg);
+    if (action == OptionAction::PrintHelp || action == OptionAction::PrintVersion) return action;
+  }
+  return OptionAction::None;
+}
+
+std::string long_option_help() {
+  std::string text;
+  for (const LongOption& o : kLongOptions) {
+    std::string word = std::string(kLongPrefix) + o.name;
+    if (*o.value) word += std::string("=") + o.value;
+    const size_t pad = word.size() + 2 < kHelpColumn ? kHelpColumn - word.size() - 2 : 1;
+    text += "  " + word + std::string(pad, ' ') + o.meaning + "\n";
+  }
+  return text;
 }
 
 }  // namespace vorn

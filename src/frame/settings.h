@@ -49,6 +49,7 @@ struct Settings : SessionOptions {
   std::string test_config_file = "mrgtest.cfg";
   int screen_size = 0;
   int full_screen = 0;
+  int scale = 0;  // --scale: the window's factor; 0: VORN_SCALE or the screen's choice
   int window_x = -1, window_y = 21;
   int screen_style = 5;
   int white_graph = 0;
@@ -83,7 +84,7 @@ AccessCodes load_access_codes(std::istream& in);
 std::string settings_first_line(std::istream& in);
 
 // What applying one word asks of the caller.
-enum class OptionAction { None, Usage, BadOption, BadBaud };
+enum class OptionAction { None, Usage, BadOption, BadBaud, PrintHelp, PrintVersion };
 
 // Collects the option words: system settings file (when -s1..-s4 is on the
 // command line), user settings file, then the command line; at most 32.
@@ -107,6 +108,19 @@ LaunchOptions launch_options(const std::vector<std::string>& args);
 
 // Applies one word to the settings. Answers what the caller must show.
 OptionAction apply_option(Settings& s, const AccessCodes& codes, const std::string& word);
+
+// Every option word the program takes, as its manual lists them: "-c" for a
+// letter, "--scale" for a long word (long words take "=<value>" when they
+// take one), from the option tables themselves.
+std::vector<std::string> accepted_option_words();
+
+// The answer to --help or --version when a command-line word asks for it
+// (the first such word wins); None otherwise. Those two words are answered
+// on standard output before anything else happens.
+OptionAction information_request(const std::vector<std::string>& args);
+
+// One help line for each long word ("  --scale=n     meaning").
+std::string long_option_help();
 
 // Looks a rate (hundreds) up from row 0; -1 when it is not in the table.
 int baud_index_of(int hundreds);

@@ -1,6 +1,7 @@
 // The program's entry: option words, the window, the welcome box, the main
 // loop and the orderly end. Steps that need a unit link join here as the
 // link layers land; until then the program works without a unit.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -55,10 +56,33 @@ constexpr const char* kUsageLines[] = {
     "--transcript=file  append every printed text to file      ",
 };
 
-// Opens the window at the given console size; a failure ends the run with 1.
+// What --help prints around the usage screen's lines and the long words.
+constexpr const char* kHelpIntro =
+    "The service, test and production tool for motion reference units: an 80 x 40\n"
+    "character console in a window, talking to the unit over a serial line or UDP.\n"
+    "Option words are read from the system settings file (-s1..-s4), the user\n"
+    "settings file (vorn.cfx, or -O<file>) and the command line; later words win.\n"
+    "A letter's value follows it directly (-c3 -b1152 -U7550 -I127.0.0.1).\n"
+    "-h shows the usage screen in the window; the manual page vorn(1) lists every\n"
+    "option word.\n\n";
+constexpr const char* kHelpOutro =
+    "\nEnvironment: VORN_SHARE (site share, default /srv/vorn), VORN_COM<n> (device of\n"
+    "COM port n, default /dev/ttyS<n-1>), VORN_SCALE (window factor),\n"
+    "VORN_NET_LOOPBACK_ONLY=1 (UDP on loopback only), VORN_KEYS, VORN_SCREEN.\n"
+    "Serial devices belong to the group dialout: add yourself to it once.\n";
+
+// A usage line without its trailing blanks.
+std::string trimmed(const char* line) {
+  std::string text = line;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Opens the window at the given console size, at the factor --scale asked
+// for (else the front end's choice); a failure ends the run with 1.
 void open_window(App& app, int width, int height, int mode) {
   console_reset(app.con, width, height);
-  if (console_open(app.con, mode) != 0) throw ProgramExit{1};
+  if (console_open(app.con, mode, app.settings.scale) != 0) throw ProgramExit{1};
   app.window_open = true;
 }
 
@@ -102,9 +126,24 @@ void show_bad_baud(App& app, const std::string& word) {
   end_on_dot_or_escape(app, key_wait(app.con));
 }
 
+// --help and --version: the answer on standard output, and the end.
+int print_information(const App& app, OptionAction request) {
+  if (request == OptionAction::PrintVersion) {
+    std::printf("%s\n", kVersionText);
+    return 0;
+  }
+  std::printf("Usage: %s [option words]\n\n%s", app.program_name.c_str(), kHelpIntro);
+  for (const char* line : kUsageLines) std::printf("  %s\n", trimmed(line).c_str());
+  std::printf("%s%s", long_option_help().c_str(), kHelpOutro);
+  return 0;
+}
+
 void apply_option_words(App& app) {
   for (const std::string& word : app.option_words) {
-    switch (apply_option(app.settings, app.access_codes, word)) {
+    switch (const OptionAction action = apply_option(app.settings, app.access_codes, word)) {
+      case OptionAction::PrintHelp:
+      case OptionAction::PrintVersion:
+        throw ProgramExit{print_information(app, action)};
       case OptionAction::None:
         break;
       case OptionAction::Usage:
@@ -395,6 +434,8 @@ int program_main(App& app, const std::vector<std::string>& args) {
 }
 
 int program_run(App& app, const std::vector<std::string>& args) {
+  if (const OptionAction request = information_request(args); request != OptionAction::None)
+    return print_information(app, request);
   int code = 0;
   try {
     code = program_main(app, args);

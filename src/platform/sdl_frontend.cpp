@@ -1,9 +1,11 @@
-// The SDL2 front end: one window whose surface shows the console's pixels
-// (each one as 2 x 2 when doubled), and SDL events turned into the console's
-// input events through the key table below.
+// The SDL2 front end: one resizable window whose surface shows the console's
+// pixels, each as a square of the window's whole factor, centred on a dark
+// border; and SDL events turned into the console's input events through the
+// key table below.
 //
-// Kept true here: the front end keeps a window-sized copy of the last frame,
-// so an exposed or resized window is repainted without the console; key
+// Kept true here: the front end keeps a copy of the last frame, so an
+// exposed or resized window is repainted without the console; mouse
+// positions are mapped back through the viewport the window last showed; key
 // presses that type a character are taken from their text input event and
 // from nothing else; the operating system's key repeats are dropped and the
 // held key repeats at KeyRepeat's timing; every loop is bounded.
@@ -37,6 +39,11 @@ constexpr int kMaxConsoleSide = 4096;         // far above the largest console (
 constexpr long kMaxWindowCoordinate = 32767;  // window positions beyond any screen
 constexpr size_t kMaxCaptionBytes = 256;      // captions are one line of at most ~120 characters
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_XRGB8888;  // 0xRRGGBB, as the console
+constexpr int kFrameBytesPerPixel = 4;
+// The border around the console: dark, so the eye stays on the console.
+constexpr Uint8 kBorderGrey = 0x18;
+// The environment variable that sets the factor a new window starts at.
+constexpr const char* kScaleVariable = "VORN_SCALE";
 
 // ---------------------------------------------------------------------------
 // Keys
@@ -258,6 +265,17 @@ std::string caption_utf8(const std::string& text) {
   return out;
 }
 
+// The factor a new window starts at: VORN_SCALE when it holds one, else the
+// largest that suits the usable area of the first display; 1 in full screen
+// (the screen mode is the console's size) and where the display is unknown.
+int choose_scale(int width, int height, bool full_screen) {
+  if (const int asked = parse_scale(std::getenv(kScaleVariable))) return asked;
+  if (full_screen) return 1;
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return 1;
+  return start_scale(width, height, area.w, area.h);
+}
+
 bool start_video(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM end the program as usual
   // The console draws in software: show its pixels through the window
@@ -354,7 +372,7 @@ SdlFrontend::~SdlFrontend() {
   if (started_video_) SDL_Quit();
 }
 
-bool SdlFrontend::open(int width, int height, bool doubled, bool full_screen, std::string& error,
+bool SdlFrontend::open(int width, int height, int scale, bool full_screen, std::string& error,
                        std::string& which) {
   if (!started_video_ && !start_video(error)) {
     which = "init";
@@ -367,19 +385,22 @@ bool SdlFrontend::open(int width, int height, bool doubled, bool full_screen, st
     error = "window size out of range";
     return false;
   }
-  scale_ = doubled ? 2 : 1;
+  if (scale <= 0) scale = choose_scale(width, height, full_screen);
+  scale = std::min(scale, kMaxScale);
   const WindowPlace place =
       window_place(std::getenv("SDL_VIDEO_WINDOW_POS"), std::getenv("SDL_VIDEO_CENTERED"));
-  window_ = SDL_CreateWindow(caption_.c_str(), place.x, place.y, width * scale_, height * scale_,
-                             full_screen ? SDL_WINDOW_FULLSCREEN : 0);
+  window_ = SDL_CreateWindow(caption_.c_str(), place.x, place.y, width * scale, height * scale,
+                             full_screen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
   if (!window_ || !SDL_GetWindowSurface(window_)) {
     error = SDL_GetError();
     close_window();
     return false;
   }
-  frame_width_ = width * scale_;
-  frame_height_ = height * scale_;
+  SDL_SetWindowMinimumSize(window_, width, height);
+  frame_width_ = width;
+  frame_height_ = height;
   frame_.assign(size_t(frame_width_) * size_t(frame_height_), 0);
+  view_ = place_console(width, height, width * scale, height * scale, scale);
   SDL_StartTextInput();
   wait_handle_ = sdl_window_wait_handle(window_);
   pump_due_ = true;
@@ -409,36 +430,70 @@ bool SdlFrontend::headless() const {
 
 void SdlFrontend::present(const PixelView& view) {
   if (!window_ || !view.pixels || view.width <= 0) return;
-  const int cols = std::min(view.width * scale_, frame_width_);
-  const int rows = std::min(view.height * scale_, frame_height_);
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t* source = view.pixels + size_t(y / scale_) * size_t(view.width);
-    uint32_t* target = frame_.data() + size_t(y) * size_t(frame_width_);
-    if (scale_ == 1) {  // the usual case: a row is copied whole
-      std::copy_n(source, cols, target);
-      continue;
-    }
-    for (int x = 0; x < cols; ++x) target[x] = source[x / scale_];
-  }
+  const int cols = std::min(view.width, frame_width_);
+  const int rows = std::min(view.height, frame_height_);
+  for (int y = 0; y < rows; ++y)
+    std::copy_n(view.pixels + size_t(y) * size_t(view.width), cols,
+                frame_.data() + size_t(y) * size_t(frame_width_));
   show_frame();
 }
 
-// Copies the frame into the window surface (converting to its pixel format)
-// and shows it. A surface larger than the frame (a full-screen mode that is
-// not the asked size) is black around the frame at its top left.
+// Shows the frame at the largest factor that fits the window surface as it
+// is now (a resized window, or a full-screen mode larger than asked).
 void SdlFrontend::show_frame() {
   if (!window_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after a size change
   if (!surface) return;
-  const int cols = std::min(frame_width_, surface->w);
-  const int rows = std::min(frame_height_, surface->h);
-  if (surface->w > cols || surface->h > rows) SDL_FillRect(surface, nullptr, 0);
+  view_ = fit_console(frame_width_, frame_height_, surface->w, surface->h);
+  fill_border(surface);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  SDL_ConvertPixels(cols, rows, kFramePixelFormat, frame_.data(), frame_width_ * 4,
-                    surface->format->format, surface->pixels, surface->pitch);
+  draw_console(surface);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
   pump_due_ = true;  // the update waits for a reply; events may have come with it
+}
+
+// The four bands around the console.
+void SdlFrontend::fill_border(SDL_Surface* surface) {
+  const int right = view_.left + frame_width_ * view_.scale;
+  const int bottom = view_.top + frame_height_ * view_.scale;
+  const SDL_Rect bands[] = {
+      {0, 0, surface->w, view_.top},
+      {0, bottom, surface->w, surface->h - bottom},
+      {0, view_.top, view_.left, bottom - view_.top},
+      {right, view_.top, surface->w - right, bottom - view_.top},
+  };
+  const Uint32 colour = SDL_MapRGB(surface->format, kBorderGrey, kBorderGrey, kBorderGrey);
+  for (const SDL_Rect& band : bands)
+    if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, colour);
+}
+
+// The frame into the locked surface at the viewport, each pixel a square of
+// the factor, clipped to the surface.
+void SdlFrontend::draw_console(SDL_Surface* surface) {
+  const int scale = view_.scale;
+  const int cols = std::min(frame_width_ * scale, surface->w - view_.left);
+  const int rows = std::min(frame_height_ * scale, surface->h - view_.top);
+  if (cols <= 0 || rows <= 0) return;
+  const int bytes = surface->format->BytesPerPixel;
+  auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                 size_t(view_.top) * size_t(surface->pitch) + size_t(view_.left) * size_t(bytes);
+  if (scale == 1) {  // the usual case: the frame is converted whole
+    SDL_ConvertPixels(cols, rows, kFramePixelFormat, frame_.data(),
+                      frame_width_ * kFrameBytesPerPixel, surface->format->format, origin,
+                      surface->pitch);
+    return;
+  }
+  row_.resize(size_t(cols));
+  for (int y = 0; y < rows; ++y) {
+    if (y % scale == 0) {
+      const uint32_t* source = frame_.data() + size_t(y / scale) * size_t(frame_width_);
+      for (int x = 0; x < cols; ++x) row_[size_t(x)] = source[x / scale];
+    }
+    SDL_ConvertPixels(cols, 1, kFramePixelFormat, row_.data(), cols * kFrameBytesPerPixel,
+                      surface->format->format, origin + size_t(y) * size_t(surface->pitch),
+                      surface->pitch);
+  }
 }
 
 void SdlFrontend::pump(uint64_t now_ms) {
@@ -508,6 +563,8 @@ InputEvent SdlFrontend::take(const SDL_Event& event) {
       if (translated.kind == InputEvent::Kind::KeyDown) repeat_.text(translated);
       return translated;
     }
+    case SDL_MOUSEBUTTONDOWN:
+      return take_click(event);
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -518,6 +575,15 @@ InputEvent SdlFrontend::take(const SDL_Event& event) {
       break;
   }
   return translate_sdl_event(event, key_mods_);
+}
+
+// A click in console pixels; a click on the border is no click.
+InputEvent SdlFrontend::take_click(const SDL_Event& event) {
+  InputEvent click = translate_sdl_event(event, key_mods_);
+  if (window_to_console(view_, click.x, click.y, click.x, click.y)) return click;
+  InputEvent other;
+  other.kind = InputEvent::Kind::Other;
+  return other;
 }
 
 }  // namespace vorn

@@ -2,9 +2,11 @@
 // the translation of SDL events into the console's input events.
 //
 // Kept true here: everything runs on the program's one thread; the window
-// always shows the last presented frame (exposure repaints it from the front
-// end's own copy); key symbols leave this file in the console's numbering
-// (keycodes.h); printable characters come from text input, one event per key
+// always shows the last presented frame, magnified by the largest whole
+// factor that fits the window and centred on a dark border (exposure and
+// resizing repaint it from the front end's own copy); mouse positions leave
+// this file in console pixels, clicks on the border not at all; key symbols leave this file in the
+// console's numbering (keycodes.h); printable characters come from text input, one event per key
 // press, and repeat at the console's own 500 ms / 30 ms timing, never at the
 // operating system's; before the program sleeps on the window system's
 // connection (wait_handle), the events it has already delivered are fetched,
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "console/frontend.h"
+#include "platform/viewport.h"
 
 namespace vorn {
 
@@ -80,7 +83,7 @@ class SdlFrontend final : public Frontend {
   SdlFrontend& operator=(const SdlFrontend&) = delete;
   ~SdlFrontend() override;
 
-  bool open(int width, int height, bool doubled, bool full_screen, std::string& error,
+  bool open(int width, int height, int scale, bool full_screen, std::string& error,
             std::string& which) override;
   void set_caption(const std::string& text) override;
   bool poll_event(InputEvent& event) override;
@@ -91,20 +94,26 @@ class SdlFrontend final : public Frontend {
   void input_ready() override;
 
   SDL_Window* window() const { return window_; }
+  // Where the console sat in the window when it was last shown.
+  const Viewport& viewport() const { return view_; }
 
  private:
   InputEvent take(const SDL_Event& event);
+  InputEvent take_click(const SDL_Event& event);
   void close_window();
   void show_frame();
+  void fill_border(SDL_Surface* surface);
+  void draw_console(SDL_Surface* surface);
   void pump(uint64_t now_ms);
 
   bool started_video_ = false;  // this front end started SDL's video and ends it
   SDL_Window* window_ = nullptr;
   std::string caption_;
-  int scale_ = 1;
-  int frame_width_ = 0, frame_height_ = 0;
-  std::vector<uint32_t> frame_;  // what the window shows, window-sized
-  uint64_t last_pump_ms_ = 0;    // when the window system's events were last fetched
+  int frame_width_ = 0, frame_height_ = 0;  // the console's size
+  std::vector<uint32_t> frame_;             // the last frame presented, console-sized
+  std::vector<uint32_t> row_;               // one row of it magnified
+  Viewport view_;
+  uint64_t last_pump_ms_ = 0;  // when the window system's events were last fetched
   // The connection may hold events SDL has not fetched: it had input, or a
   // request's reply was read (events that came first were queued with it).
   bool pump_due_ = true;

@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, OpenSetsCaptionFillsBackgroundAndDoubledOnlyForModeTwo) {
 
 class FailingFrontend final : public Frontend {
  public:
-  bool open(int, int, bool, bool, std::string& error, std::string& which) override {
+  bool open(int, int, int, bool, std::string& error, std::string& which) override {
     error = "no display";
     which = which_text;
     return false;
@@ -479,12 +479,14 @@ TEST_F(ConsoleTest, ZonesAnswerTheirKeysForLeftAndRightClicks) {
   EXPECT_EQ(zone_find(con, 50, 50), 0);
 }
 
-TEST_F(ConsoleTest, DoubledWindowClicksAreHalved) {
+// Clicks come in console pixels whatever the window's factor: the front end
+// maps them back, so a doubled console looks zones up as they are.
+TEST_F(ConsoleTest, ClicksAreInConsolePixelsAlsoWhenDoubled) {
   zone_set(con, 0, 50, 25, 0, 0, 'd', true);
-  frontend.push(click(101, 51, 1));
-  EXPECT_EQ(key_poll(con), 0);  // not doubled: (101, 51) is no zone
   ASSERT_EQ(console_open(con, 2), 0);
   frontend.push(click(101, 51, 1));
+  EXPECT_EQ(key_poll(con), 0);  // (101, 51) is no zone
+  frontend.push(click(50, 25, 1));
   EXPECT_EQ(wait_key(), 'd');
 }
 
@@ -537,7 +539,7 @@ class WaitableFrontend final : public Frontend {
     ::close(pipe_[0]);
     ::close(pipe_[1]);
   }
-  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  bool open(int, int, int, bool, std::string&, std::string&) override { return true; }
   void set_caption(const std::string&) override {}
   bool poll_event(InputEvent&) override { return false; }
   void present(const PixelView&) override { ++presents; }

@@ -169,7 +169,7 @@ TEST_F(ScriptRunTest, UntilWaitsForTheScreenTextOrItsLimit) {
 
 class WindowFrontend final : public Frontend {
  public:
-  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  bool open(int, int, int, bool, std::string&, std::string&) override { return true; }
   void set_caption(const std::string&) override {}
   bool poll_event(InputEvent& event) override {
     if (pending == 0) return false;

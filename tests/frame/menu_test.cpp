@@ -114,7 +114,7 @@ class CountingClock final : public Clock {
 // A window-less front end that can be waited on, as a window is.
 class WaitableFrontend final : public Frontend {
  public:
-  bool open(int, int, bool, bool, std::string&, std::string&) override { return true; }
+  bool open(int, int, int, bool, std::string&, std::string&) override { return true; }
   void set_caption(const std::string&) override {}
   bool poll_event(InputEvent&) override { return false; }
   void present(const PixelView&) override {}

@@ -1,7 +1,8 @@
 # Sourced by the scripts that run vorn in a real window: a scratch directory,
 # a virtual X server and vorn's window on it; on exit vorn and the server are
 # stopped and the directory removed. Expects $vorn (an absolute path); sets
-# $work and exports DISPLAY and the environment of a windowed run.
+# $work and exports DISPLAY and the environment of a windowed run. The screen
+# is 1600 x 1200 unless $xvfb_screen gives another ("1920x1080x24").
 #   start_vorn_window OPTIONS...  starts vorn with the options (its COM port
 #     prompt answered with -1: no unit), sets $vorn_pid and waits at most
 #     10 s for its window, whose id goes to $wid; exits 1 without one.
@@ -16,7 +17,7 @@ x_window_cleanup() {
 trap x_window_cleanup EXIT
 
 # A virtual screen on a display number Xvfb picks itself (runs may overlap).
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1600x1200x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 tries=0
 while [ ! -s "$work/display" ] && [ $tries -lt 100 ]; do

@@ -1,6 +1,7 @@
 // The SDL2 front end: SDL events to key codes (through the console's own key
 // translation), the key repeat timing, the window position variables, and the
-// real window under SDL's dummy video driver (doubling, captions, the event
+// real window under SDL's dummy video driver (whole factors, the border of a
+// resized window and clicks mapped back through it, captions, the event
 // filter that keeps one key press one key).
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -219,9 +220,9 @@ TEST(WindowPlace, FollowsThePositionVariables) {
 class SdlWindow : public ::testing::Test {
  protected:
   void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-  bool open(int w, int h, bool doubled) {
+  bool open(int w, int h, int scale) {
     std::string error, which;
-    bool opened = front.open(w, h, doubled, false, error, which);
+    bool opened = front.open(w, h, scale, false, error, which);
     EXPECT_TRUE(opened) << which << ": " << error;
     return opened;
   }
@@ -240,14 +241,14 @@ class SdlWindow : public ::testing::Test {
 };
 
 TEST_F(SdlWindow, ReopensDoubledAndShowsEveryPixelAsTwoByTwo) {
-  ASSERT_TRUE(open(640, 480, false));
+  ASSERT_TRUE(open(640, 480, 1));
   EXPECT_TRUE(front.headless());
   int w = 0, h = 0;
   SDL_GetWindowSize(front.window(), &w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
 
-  ASSERT_TRUE(open(64, 48, true));
+  ASSERT_TRUE(open(64, 48, 2));
   SDL_GetWindowSize(front.window(), &w, &h);
   EXPECT_EQ(w, 128);
   EXPECT_EQ(h, 96);
@@ -262,10 +263,48 @@ TEST_F(SdlWindow, ReopensDoubledAndShowsEveryPixelAsTwoByTwo) {
     }
 }
 
+SDL_Event mouse_at(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = x;
+  event.button.y = y;
+  return event;
+}
+
+// A window made larger than the console shows it at the largest whole factor
+// that fits, centred on a dark border; clicks come back in console pixels,
+// clicks on the border not at all.
+TEST_F(SdlWindow, ResizedWindowCentresTheConsoleAndMapsClicksBack) {
+  ASSERT_TRUE(open(64, 48, 1));
+  SDL_SetWindowSize(front.window(), 200, 120);  // factor 2: 128 x 96 at 36, 12
+  std::vector<uint32_t> pixels(64 * 48, 0xFFFFFF);
+  pixels[5 * 64 + 10] = 0xFF0000;
+  front.present(PixelView{pixels.data(), 64, 48});
+  EXPECT_EQ(front.viewport().scale, 2);
+  EXPECT_EQ(front.viewport().left, 36);
+  EXPECT_EQ(front.viewport().top, 12);
+  EXPECT_EQ(shown(0, 0), 0x181818u);
+  EXPECT_EQ(shown(35, 60), 0x181818u);
+  EXPECT_EQ(shown(36, 12), 0xFFFFFFu);
+  EXPECT_EQ(shown(36 + 21, 12 + 11), 0xFF0000u);
+  EXPECT_EQ(shown(199, 119), 0x181818u);
+
+  InputEvent event;
+  while (poll(event)) {
+  }
+  SDL_Event clicks[] = {mouse_at(36 + 21, 12 + 11), mouse_at(10, 10), mouse_at(36 + 127, 12 + 95)};
+  for (SDL_Event& c : clicks) SDL_PushEvent(&c);
+  std::vector<std::pair<int, int>> positions;
+  for (int i = 0; i < 10 && poll(event); ++i)
+    if (event.kind == Kind::MouseDown) positions.emplace_back(event.x, event.y);
+  EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{10, 5}, {63, 47}}));
+}
+
 // The dummy driver has no connection to wait on: the console polls it.
 TEST_F(SdlWindow, DummyDriverGivesNoWaitHandle) {
   EXPECT_EQ(front.wait_handle(), -1) << "no window";
-  ASSERT_TRUE(open(640, 480, false));
+  ASSERT_TRUE(open(640, 480, 1));
   EXPECT_EQ(front.wait_handle(), -1);
   SDL_Event typed = key_down(SDLK_a, KMOD_NONE);
   SDL_PushEvent(&typed);
@@ -273,13 +312,13 @@ TEST_F(SdlWindow, DummyDriverGivesNoWaitHandle) {
 }
 
 TEST_F(SdlWindow, CaptionIsShownAsUtf8) {
-  ASSERT_TRUE(open(640, 480, false));
+  ASSERT_TRUE(open(640, 480, 1));
   front.set_caption("VORN on SDL \x86\xF8");
   EXPECT_STREQ(SDL_GetWindowTitle(front.window()), "VORN on SDL \xC3\xA5\xC2\xB0");
 }
 
 TEST_F(SdlWindow, OneKeyPressIsOneKey) {
-  ASSERT_TRUE(open(640, 480, false));
+  ASSERT_TRUE(open(640, 480, 1));
   InputEvent event;
   while (poll(event)) {
   }
