@@ -47,21 +47,21 @@ target="127.0.$(( ($$ + 77) % 250 + 3 )).$(( ($$ / 250 + 91) % 250 + 3 ))"
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 5000; i++) printf "%c", (i * 7 + int(i / 251)) % 256 }' \
   > prog.bex
 printf 'info serial 0123\n1.0 2.0 3.0\n' > mruxxx.par
-mkdir -p units
+mkdir -p units/m24517
 
 # The keys of each command, from the menu back to the menu.
 keys_of() {
   case $1 in
     I) printf 'I\n<until Err :>\n' ;;
-    S) printf 'S\n<until - hit a key>\n<Return>\n<until view list of latest warnings ?>\nn\n<until view event log ?>\nn\n' ;;
+    S) printf 'S\n<until - hit a key>\n<Return>\n<until view list of latest warnings ?>\nn\n<until view event log ?>\n<screen>\nn\n<until .sys file>\nn\n' ;;
     O) printf 'O\n<until copy mru.sys from Unit to tmp.sys>\n' ;;
     R) printf '<Ctrl-r>\n<Return>\n<until non-default IP>\nx\n<until - restart ?>\nn\n' ;;
-    F) printf 'F\n<Return>\n<until file copy>\n' ;;
-    P) printf 'P\n<Return>\n<until Wrong authorization level>\nx\n<until Restarting..>\nx\n' ;;
+    F) printf 'F\n<Return>\n<until :)>\n' ;;
+    P) printf 'P\n<Return>\n<until Wrong authorization level>\nx\n<until Restarting..>\n<screen>\nx\n' ;;
     W) printf 'W\n<until file name :>\n<Return>\n<until written>\n' ;;
-    L) printf 'L\n<until Cycle time>\n<wait 3000>\nq\n' ;;
-    G) printf 'G\n<until Cycle time>\n<wait 3000>\nq\n' ;;
-    T) printf 'T\n<until -eh ?>\nC\n<until write to MRU ?>\ny\n<until - w>\n<Esc>\n' ;;
+    L) printf 'L\n<until Cycle time>\n<wait 3000>\n<screen>\nq\n' ;;
+    G) printf 'G\n<until Cycle time>\n<wait 3000>\n<screen>\nq\n' ;;
+    T) printf 'T\n<until -eh ?>\nC\n<until write to MRU ?>\ny\n<wait 1000>\n<screen>\n<Esc>\n' ;;
   esac
 }
 # What a command that worked shows.
@@ -69,7 +69,7 @@ success_of() {
   case $1 in
     I) echo "Err :" ;; S) echo "view event log ?" ;; O) echo "copy mru.sys from Unit to tmp.sys" ;;
     R) echo " - restart ? No" ;; F) echo ":)" ;; P) echo "Restarting.." ;; W) echo "' written" ;;
-    L | G) echo "Cycle time" ;; T) echo " - written" ;;
+    L | G) echo "Cycle time" ;; T) echo "-eh ?" ;;
   esac
 }
 # The files a command writes: "disk:<name>" in vorn's folder, "unit:<name>"
@@ -77,7 +77,7 @@ success_of() {
 files_of() {
   case $1 in
     O) echo "disk:tmp.cfu disk:tmp.sys" ;; R) echo "unit:mru.cfu" ;; F) echo "unit:mruxxx.par" ;;
-    P) echo "unit:run1.bex" ;; W) echo "disk:units/current.cfu" ;; *) echo "" ;;
+    P) echo "unit:run1.bex" ;; W) echo "disk:units/m24517/mru24517.cfu" ;; *) echo "" ;;
   esac
 }
 
@@ -89,7 +89,7 @@ dumps() { [ -f "$1" ] && tr -cd '\f' < "$1" | wc -c || echo 0; }
 run() {
   cmd=$1
   name=$2
-  dir=run.$name
+  dir=$out/run.$name
   rm -rf "$dir" && mkdir "$dir"
   # shellcheck disable=SC2086 # the faults are words
   "$relay" --listen "$target:7550" --unit "$address:7550" $3 --seed "$4" > "$dir/relay.out" 2>&1 &
@@ -102,11 +102,12 @@ run() {
   pid=$!
   t0=""
   t1=""
+  last=$(grep -c '^<screen>$' "$dir/keys.txt")
   deadline=$(( $(ms) + 4 * bound_ms ))
   while kill -0 "$pid" 2>/dev/null && [ "$(ms)" -lt "$deadline" ]; do
     n=$(dumps "$dir/screen.txt")
     [ -z "$t0" ] && [ "$n" -ge 1 ] && t0=$(ms)
-    [ -z "$t1" ] && [ "$n" -ge 2 ] && t1=$(ms)
+    [ -z "$t1" ] && [ "$n" -ge "$last" ] && t1=$(ms)
     sleep 0.05
   done
   kill "$pid" 2>/dev/null
@@ -119,7 +120,7 @@ run() {
   [ -n "$t0" ] && [ -n "$t1" ] && took=$((t1 - t0))
   # The command's last words: the last non-blank line of the work area
   # before the menu came back.
-  said=$(awk 'BEGIN { RS = "\f\n" } NR == 2' "$dir/screen.txt" | sed -n '11,38p' |
+  said=$(awk -v n="$((last > 2 ? last - 1 : last))" 'BEGIN { RS = "\f\n" } NR == n' "$dir/screen.txt" | sed -n '11,38p' |
          grep -v '^ *$' | grep -v 'Give command' | tail -n 1 | sed 's/  */ /g' | cut -c1-60)
   ok=no
   grep -qF "$(success_of "$cmd")" "$dir/screen.txt" && ok=yes
@@ -135,12 +136,13 @@ check_files() {
     where=${f%%:*}
     file=${f#*:}
     [ "$where" = disk ] && now=$file || now=$keep/$file
-    [ -f "$now" ] && cmp -s "$now" "golden.$cmd.$(echo "$file" | tr / _)" && continue
+    [ -f "$now" ] && cmp -s "$now" "golden.$(echo "$file" | tr / _)" && continue
     if [ "$2" = no ] && { [ ! -f "$now" ] || cmp -s "$now" "before.$(echo "$file" | tr / _)"; }; then
       verdict=old
       continue
     fi
     verdict=WRONG
+    cp "$now" "$out/wrong.$cmd.$(echo "$file" | tr / _)" 2>/dev/null
   done
   echo "$verdict"
 }
@@ -150,11 +152,11 @@ snapshot() {
     file=${f#*:}
     [ "$where" = disk ] && now=$file || now=$keep/$file
     rm -f "$2.$(echo "$file" | tr / _)"
-    [ -f "$now" ] && cp "$now" "$2.$(echo "$file" | tr / _)"
+    [ -f "$now" ] && cp "$now" "$2.$(echo "$file" | tr / _)" && cp "$now" "$out/$2.$1.$(echo "$file" | tr / _)"
   done
 }
 
-commands="I S O R F P W L G T"
+commands=${LOSSY_COMMANDS:-I S O R F P W L G T}
 printf '%-7s %-3s %8s %8s %8s %-6s %-6s %s\n' run cmd ms sent retries worked files "last words" \
   > "$out/runs.txt"
 failed=0

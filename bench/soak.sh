@@ -12,7 +12,7 @@
 #    grows by one per telegram made), less those the kernel dropped before
 #    they reached vorn's socket: none may be missing, none doubled;
 #  - resident memory and descriptors must be flat after each view's first
-#    minute (memory within 1 MiB; in the graph view the history's pages are
+#    minute (20 s in a run of less than 3 minutes a view) (memory within 1 MiB; in the graph view the history's pages are
 #    taken as it fills, 8 bytes per variable and telegram, which is allowed);
 #  - vorn's CPU within the live-data goals (text view below 5 %, graph view
 #    below 15 % of one core).
@@ -106,15 +106,18 @@ sample() {
 started=$(date +%s)
 limit=$((started + 2 * minutes * 60 + 300))
 : > samples.txt
+next=$started
+seen=0
 while kill -0 "$vorn_pid" 2>/dev/null && [ "$(date +%s)" -lt "$limit" ]; do
-  sample >> samples.txt || break
-  # Sleep 10 s, but note the phase changes (dumps) as they come.
-  n=0
-  before=$(dumps)
-  while [ $n -lt 100 ] && [ "$(dumps)" = "$before" ] && kill -0 "$vorn_pid" 2>/dev/null; do
-    sleep 0.1
-    n=$((n + 1))
-  done
+  # A sample every 10 s, and one at each phase change (screen dump).
+  now=$(date +%s)
+  n=$(dumps)
+  if [ "$now" -ge "$next" ] || [ "$n" != "$seen" ]; then
+    sample >> samples.txt || break
+    [ "$now" -ge "$next" ] && next=$((next + 10))
+    seen=$n
+  fi
+  sleep 1
 done
 wait "$vorn_pid" 2>/dev/null
 code=$?
@@ -126,7 +129,7 @@ cp samples.txt screen.txt soak.tsa vorn.log "$out"/ 2>/dev/null
 # The log: lines of five numbers; the second is the message index.
 grep '^ *-\{0,1\}[0-9]' soak.tsa | tr -d '\r' | awk '{ print $2 + 0 }' > index.txt
 hz=$(getconf CLK_TCK)
-awk -v hz="$hz" -v lossy="${relay_options:+1}" -v minutes="$minutes" \
+awk -v hz="$hz" -v settle=$(( minutes < 3 ? 20 : 60 )) -v lossy="${relay_options:+1}" -v minutes="$minutes" \
     -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v relay="$relay_options" '
   # index.txt: the message indices of the log lines
   FNR == NR {
@@ -146,7 +149,7 @@ awk -v hz="$hz" -v lossy="${relay_options:+1}" -v minutes="$minutes" \
     if (!s0 || s1 == s0) { printf "  %s: no samples\n", name; failed = 1; return }
     base = 0; top = 0; fmin = 1e9; fmax = 0
     for (i = s0; i <= s1; i++) {
-      if (t[i] - t[s0] < 60) continue
+      if (t[i] - t[s0] < settle) continue
       if (!base) base = rss[i]
       if (rss[i] > top) top = rss[i]
       if (fd[i] < fmin) fmin = fd[i]
@@ -155,7 +158,7 @@ awk -v hz="$hz" -v lossy="${relay_options:+1}" -v minutes="$minutes" \
     cpu = 100 * (tk[s1] - tk[s0]) / hz / (t[s1] - t[s0])
     ok = (cpu < goal) && (top - base <= 1024 + allow) && (fmax == fmin)
     if (!ok) failed = 1
-    printf "  %s, %d s: CPU %.2f %% of one core (goal below %d %%); RSS %.1f MB after the first minute, \
+    printf "  %s, %d s: CPU %.2f %% of one core (goal below %d %%); RSS %.1f MB after the settling time, \
 growth %+.2f MB (allowed %.2f MB); descriptors %d..%d; %s\n",
       name, t[s1] - t[s0], cpu, goal, base / 1024, (top - base) / 1024, (1024 + allow) / 1024, fmin, fmax, ok ? "held" : "FAILED"
   }

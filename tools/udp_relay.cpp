@@ -108,6 +108,10 @@ class Relay {
   static int open_socket(const sockaddr_in* at) {
     const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     if (s < 0) return -1;
+    // The tool binds its port on every address; the relay's own address
+    // must share the port number with it, as the simulator's does.
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
