@@ -285,9 +285,6 @@ TEST_F(SerialPty, PurgeAndReopenDropInput) {
   EXPECT_EQ(link_available(link), 0) << "reconfiguring clears the buffers";
 }
 
-}  // namespace
-}  // namespace vorn
-
 // A pulled adapter: the device hangs up under the open port, and a new one
 // appears at the same name. The next open (the reconnect's baud search)
 // must reach the new device, not keep reconfiguring the dead descriptor.
@@ -316,3 +313,6 @@ TEST_F(SerialPty, OpenReachesTheDeviceThatCameBackAtTheSameName) {
   ::unlink(name.c_str());
   ::rmdir(dir_template);
 }
+
+}  // namespace
+}  // namespace vorn
