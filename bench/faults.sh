@@ -154,7 +154,7 @@ EOF
 restart_keys() {
   case $1 in
     I) printf 'I\n' ;;
-    S) printf 'S\n<until - hit a key>\n<Return>\n<until view list of latest warnings ?>\nn\n<until view event log ?>\nn\n' ;;
+    S) printf 'S\n<until - hit a key>\n<Return>\n<until view list of latest warnings ?>\nn\n<until view event log ?>\nn\n<until .sys file>\nn\n' ;;
     O) printf 'O\n' ;;
     F) printf 'F\n<Return>\n' ;;
     P) printf 'P\n<Return>\n<until Wrong authorization level>\nx\n<until Restarting..>\nx\n' ;;
@@ -200,7 +200,7 @@ write_keys() {
     O) printf 'O\n<until copy mru.sys from Unit to tmp.sys>\n' ;;
     W) printf 'W\n<until file name :>\n<Return>\n<until written>\n' ;;
     5) printf '5\n<until Give command>\n' ;;
-    S) printf 'S\n<until - hit a key>\n<Return>\n<until view list of latest warnings ?>\nn\n<until view event log ?>\nn\n' ;;
+    S) printf 'S\n<until - hit a key>\n<Return>\n<until view list of latest warnings ?>\nn\n<until view event log ?>\nn\n<until .sys file>\nn\n' ;;
     log) printf 'L\n<until Cycle time>\nl\n0\n<Return>\n100000000\n<Return>\n<Return>\nlog\n<Return>\nkill run\n<Return>\n<wait 4000>\nq\n' ;;
     gain) printf 'G\n<until Cycle time>\n<wait 500>\nw\ny\n<wait 500>\nq\n' ;;
   esac
@@ -323,8 +323,8 @@ disk_command() {
 
 for part in $parts; do
   case $part in
-    pull) for c in I P L; do pull_run "$c" "$(random_ms $$ 300)"; done ;;
-    restart) for c in I S O F P L T; do restart_run "$c" "$(random_ms $(($$ + ${#c})) 400)"; done ;;
+    pull) for c in I P L; do pull_run "$c" "$(random_ms "$$$c" 300)"; done ;;
+    restart) for c in I S O F P L T; do restart_run "$c" "$(random_ms "$$$c" 400)"; done ;;
     kill) for c in O W 5 S log gain; do kill_command "$c"; done ;;
     disk) for c in O W 5 S log gain; do disk_command "$c"; done ;;
   esac

@@ -12,8 +12,9 @@
 #    grows by one per telegram made), less those the kernel dropped before
 #    they reached vorn's socket: none may be missing, none doubled;
 #  - resident memory and descriptors must be flat after each view's first
-#    minute (20 s in a run of less than 3 minutes a view) (memory within 1 MiB; in the graph view the history's pages are
-#    taken as it fills, 8 bytes per variable and telegram, which is allowed);
+#    minute (20 s in a run of less than 3 minutes a view): memory within
+#    1 MiB (in the graph view the history's pages are taken as it fills, 8
+#    bytes per variable and telegram, which is allowed), descriptors equal;
 #  - vorn's CPU within the live-data goals (text view below 5 %, graph view
 #    below 15 % of one core).
 # With a relay given (a "tools/udp_relay" options text, e.g. "--loss 1
