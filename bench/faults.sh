@@ -207,7 +207,7 @@ write_keys() {
 }
 write_files() {
   case $1 in
-    O) echo "tmp.cfu tmp.sys" ;; W) echo "units/m0001/current.cfu" ;; 5) echo "units" ;;
+    O) echo "tmp.cfu tmp.sys" ;; W) echo "units/m24517/mru24517.cfu" ;; 5) echo "units" ;;
     S) echo "units" ;; log) echo "log.tsa" ;; gain) echo "cfg/graphgain.txt" ;;
   esac
 }
@@ -216,7 +216,7 @@ write_options() { case $1 in gain) echo "-9 -Fcfg" ;; *) echo "" ;; esac; }
 # every file's last byte changed, so an old file tells from a new one.
 prepare() {
   rm -rf "$1" && mkdir -p "$1" && cd "$1" || exit 1
-  mkdir -p units cfg share/info
+  mkdir -p units/m24517 cfg share/info
   [ "$2" = gain ] && : > share/info/tavilog.txt
   printf 'GGAIN_1 1 2 3 4 5 6\r\n' > anagain.txt
 }
@@ -240,6 +240,9 @@ kill_command() {
   # The reference run: the new files, and how long the command takes.
   t0=$(ms)
   run_write "$cmd"
+  end=$(( t0 + bound_ms ))
+  while kill -0 "$vorn_pid" 2>/dev/null && [ "$(ms)" -lt "$end" ]; do sleep 0.1; done
+  kill "$vorn_pid" 2>/dev/null && note "$cmd: the whole run did not end within $bound_ms ms"
   wait "$vorn_pid"
   took=$(( $(ms) - t0 ))
   vorn_pid=""
@@ -323,8 +326,8 @@ disk_command() {
 
 for part in $parts; do
   case $part in
-    pull) for c in I P L; do pull_run "$c" "$(random_ms "$$$c" 300)"; done ;;
-    restart) for c in I S O F P L T; do restart_run "$c" "$(random_ms "$$$c" 400)"; done ;;
+    pull) for c in I P L; do pull_run "$c" "$(random_ms "$(( $$ + $(printf %d "'$c") ))" 300)"; done ;;
+    restart) for c in I S O F P L T; do restart_run "$c" "$(random_ms "$(( $$ + $(printf %d "'$c") ))" 400)"; done ;;
     kill) for c in O W 5 S log gain; do kill_command "$c"; done ;;
     disk) for c in O W 5 S log gain; do disk_command "$c"; done ;;
   esac
