@@ -131,6 +131,7 @@ pull_run() {
   vorn_pid=""
   stop_pty_sim
   half=$(ls ./*.part 2>/dev/null | wc -l)
+  cp screen.txt "$out/pull.$cmd.screen.txt"
   ok=held
   [ "$ended" = yes ] && [ "$back" = yes ] && [ "$half" -eq 0 ] &&
     awk -v c="$cpu" 'BEGIN { exit !(c < 1) }' || { ok=FAILED; failed=1; }
