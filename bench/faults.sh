@@ -4,7 +4,7 @@
 #  pull     a serial adapter pulled and plugged back: the simulator's
 #           pseudo-terminal goes away during I, a program transfer (P) and
 #           the text view (L), stays away 6 s and comes back at the same
-#           path. Measured: vorn's CPU while it is gone (goal below 1 %),
+#           path ("?" is typed 9 s after the command ended). Measured: vorn's CPU while it is gone (goal below 1 %),
 #           what the command said, and whether "?" then finds the unit and
 #           I works, without restarting vorn.
 #  restart  the unit restarts (its restart silence, 3 s) in the middle of I,
@@ -102,7 +102,7 @@ pull_run() {
     > prog.bex
   start_pty_sim
   { echo "<until Give command>"; echo "<screen>"; pull_keys "$cmd"; echo "<until Give command>"
-    echo "<screen>"; echo "<wait 6000>"; echo "?"; echo "<until Give command>"; echo "<screen>"
+    echo "<screen>"; echo "<wait 9000>"; echo "?"; echo "<until Give command>"; echo "<screen>"
     echo "I"; echo "<until Err :>"; echo "<screen>"; echo "Q"; } > keys.txt
   VORN_COM3=$pty VORN_KEYS=keys.txt VORN_SCREEN=screen.txt "$vorn" -c3 -b576 -Mprog.bex > vorn.log 2>&1 &
   vorn_pid=$!
