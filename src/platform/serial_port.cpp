@@ -3,13 +3,17 @@
 // A port is opened non-blocking and exclusive (TIOCEXCL and an flock), set
 // raw with 8 data bits and two stop bits. Opening an open slot only
 // reconfigures the device, so a baud search changes the rate without
-// reopening. Reads never wait: the queue count taken by the last poll is
-// what the next driver read asks for.
+// reopening, unless the device behind the descriptor is gone (a pulled
+// adapter hangs up) or its name now stands for another device (the adapter
+// plugged back in): then the name is opened anew. Reads never wait: the
+// queue count taken by the last poll is what the next driver read asks for.
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,6 +79,17 @@ int open_device(SerialLayer& s, int port) {
     return -1;
   }
   return fd;
+}
+
+// Whether the open descriptor no longer reaches the device its port names:
+// the device hung up, or the name was made again for another device.
+bool device_gone(int fd, int port) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0) return true;
+  if (::stat(serial_device_name(port).c_str(), &named) != 0) return true;
+  return held.st_rdev != named.st_rdev || held.st_ino != named.st_ino;
 }
 
 // Whether the device holds what was asked, but for the parity-enable bit: a
@@ -164,6 +179,7 @@ int serial_open(SerialLayer& s, int baud_hundreds, int parity, int slot, int por
   if (s.open_count[slot]++ == 0) p.fd = -1;
   speed_t speed;
   if (!speed_of(baud_hundreds, speed)) return 0;
+  if (p.fd >= 0 && device_gone(p.fd, port)) serial_close(s, slot);
   if (p.fd < 0) {
     p.fd = open_device(s, port);
     if (p.fd < 0) return 0;

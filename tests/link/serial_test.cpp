@@ -285,5 +285,34 @@ TEST_F(SerialPty, PurgeAndReopenDropInput) {
   EXPECT_EQ(link_available(link), 0) << "reconfiguring clears the buffers";
 }
 
+// A pulled adapter: the device hangs up under the open port, and a new one
+// appears at the same name. The next open (the reconnect's baud search)
+// must reach the new device, not keep reconfiguring the dead descriptor.
+TEST_F(SerialPty, OpenReachesTheDeviceThatCameBackAtTheSameName) {
+  char dir_template[] = "/tmp/vorn-replug-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir_template), nullptr);
+  const std::string name = std::string(dir_template) + "/com5";
+  ASSERT_EQ(::symlink(::ptsname(master_), name.c_str()), 0);
+  ::setenv("VORN_COM5", name.c_str(), 1);
+  ASSERT_EQ(serial_open(serial(), 576, kParityNone, 0, kPort), 1);
+
+  ::close(master_);  // pulled
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master_, 0);
+  ASSERT_EQ(::grantpt(master_), 0);
+  ASSERT_EQ(::unlockpt(master_), 0);
+  ASSERT_EQ(::unlink(name.c_str()), 0);  // plugged back in
+  ASSERT_EQ(::symlink(::ptsname(master_), name.c_str()), 0);
+
+  ASSERT_EQ(serial_open(serial(), 576, kParityNone, 0, kPort), 1);
+  device_writes({0x43, 0x01});
+  wait_queued(2);
+  EXPECT_EQ(serial_read_byte(serial(), 0), 0x43);
+  ASSERT_EQ(serial_write(serial(), Bytes{0x55}.data(), 1, 0), 1);
+  EXPECT_EQ(device_reads(), Bytes{0x55});
+  ::unlink(name.c_str());
+  ::rmdir(dir_template);
+}
+
 }  // namespace
 }  // namespace vorn
