@@ -192,7 +192,7 @@ TEST_F(GraphViewTest, FormatLabelStandsClearOfThePolledText) {
   session().data_channel = 1;  // COM2, an NMEAP channel: polled here
   keys("<wait 600>\nq\n");
   ASSERT_EQ(graphs(kGraphPlain), 1);
-  EXPECT_EQ(status(33, 23), "Data polled,ca 4.0 Hz  ");
+  EXPECT_EQ(status(33, 22), "Data polled,ca 4.0 Hz ");
   EXPECT_EQ(status(55, 7), "Format:");
 }
 

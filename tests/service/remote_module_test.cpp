@@ -166,6 +166,7 @@ TEST_F(PanelTest, KeysSendTheirCommands) {
 // A shorter label and echo leave nothing of the longer one before them.
 TEST_F(PanelTest, ActionRowIsClearedForEachCommand) {
   UdpBench b(module(1000));
+  b.s.proto->bind.console = &b.s.con;  // each sentence sent is echoed after its label
   b.keys("<wait 300>\nn\n<wait 300>\nL\n<wait 300>\nq\n");
   remote_module_panel(b.s);
   const std::string row = b.work_row(24);
