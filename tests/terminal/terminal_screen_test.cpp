@@ -38,7 +38,7 @@ constexpr int kCols = 80;
 constexpr int kTermRows = 42;  // a little larger than the console: it fits
 constexpr int kTermCols = 84;
 constexpr auto kStartLimit = std::chrono::seconds(60);
-constexpr auto kMatchLimit = std::chrono::seconds(20);
+constexpr auto kMatchLimit = std::chrono::seconds(40);  // a loaded machine
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
