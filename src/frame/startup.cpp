@@ -10,6 +10,7 @@
 #include "frame/app.h"
 #include "frame/bench_commands.h"
 #include "frame/config_commands.h"
+#include "frame/link_trace_start.h"
 #include "frame/main_menu.h"
 #include "frame/production_commands.h"
 #include "frame/unit_dirs.h"
@@ -50,6 +51,8 @@ constexpr const char* kUsageLines[] = {
     "-5    full screen                                         ",
     "-7    SCx init mode                                       ",
     "-zn   log file extention n=t cds   n=c  tsa               ",
+    "-Wfile trace every byte to and from the unit into file    ",
+    "-Ln   trace size limit n MiB            default 1024      ",
 };
 
 // Opens the window at the given console size; a failure ends the run with 1.
@@ -365,6 +368,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   app.access_codes = load_access_codes(access_codes_path());
   app.option_words = collect_option_words(app.settings, args);
   apply_option_words(app);
+  start_link_trace(app);
   app.link_state = app.settings.link_state_request;
   app.rx.stim_input = app.settings.stim_input;
   set_window_position(app.settings);
