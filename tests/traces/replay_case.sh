@@ -24,6 +24,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 trace="$case_path.trace"
 [ -f "$trace" ] || { echo "no trace $trace"; exit 1; }
 prepare_share
+# A recorded case's setup (its files in the working directory) runs here too.
+if [ -f "$case_path.record" ]; then
+  setup=$(sed -n 's/^setup: *//p' "$case_path.record" | head -n 1)
+  [ -n "$setup" ] && sh -c "$setup"
+fi
 link=$(trace_field "$trace" link)
 
 # The replay's port (UDP on 127.0.0.1, or a pseudo-terminal for a serial trace).
