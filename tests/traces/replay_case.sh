@@ -10,7 +10,8 @@
 #     run left in its working directory;
 #   - the run's own trace (VORN_TRACE) holds its requests and never the
 #     access code.
-# Dates and times in dumps and files are compared as "<date>" and "<time>".
+# Dates in dumps and files are compared as "<date>", the link's UDP port as
+# "<port>".
 # Arguments: the directory holding vorn and vorn-sim, the case's path
 # without its suffix.
 set -u
