@@ -24,6 +24,11 @@ constexpr size_t kShownBytesMax = 48;
 constexpr int kLoopWaitMaxMs = 50;
 constexpr int kReplayBaud = 115200;  // the pseudo-terminal's rate until the program sets one
 constexpr int64_t kUsPerMs = 1000;
+// A chunk due this soon goes out at once: the program read it this soon
+// after its request, so it was there already (a trace tells when the
+// program took bytes, not when they arrived), and a wait this short would
+// only be lengthened by the wake-up of a loaded machine.
+constexpr int64_t kAtOnceUs = 5000;
 
 // The clock set: "C", 6, 17, 0, four bytes of seconds, checksum.
 constexpr size_t kClockFrameSize = 9;
@@ -96,7 +101,7 @@ void Replay::send_due(bool all_before_request) {
     if (!played(r)) continue;
     if (is_request(r)) return;
     const int64_t due = anchor_now_us_ + (r.us - anchor_recorded_us_);
-    if ((!all_before_request && now < due) || !port_.has_peer()) return;
+    if ((!all_before_request && now + kAtOnceUs < due) || !port_.has_peer()) return;
     port_.send(r.bytes.data(), static_cast<int>(r.bytes.size()));
   }
 }
@@ -163,7 +168,7 @@ int Replay::due_in_ms(int limit_ms) const {
     if (!played(r)) continue;
     if (is_request(r)) return limit_ms;
     const int64_t due = anchor_now_us_ + (r.us - anchor_recorded_us_);
-    const int64_t left_ms = (due - clock_.monotonic_us() + kUsPerMs - 1) / kUsPerMs;
+    const int64_t left_ms = (due - kAtOnceUs - clock_.monotonic_us() + kUsPerMs - 1) / kUsPerMs;
     return static_cast<int>(std::clamp<int64_t>(left_ms, 0, limit_ms));
   }
   return limit_ms;

@@ -12,7 +12,8 @@
 // datagram port each datagram is one request; on a serial line the bytes
 // are one stream, and a request may arrive in pieces or joined to the next.
 //
-// When a request arrives while recorded chunks before it are still waiting
+// A chunk due within a few milliseconds of now goes out at once. When a
+// request arrives while recorded chunks before it are still waiting
 // for their time, they are sent at once: the unit had sent them before the
 // program asked again. The data channel's chunks go to the program's link
 // socket (the program reads both sockets as one stream).

@@ -47,7 +47,7 @@ struct ReplayRig {
 
 TEST(Replay, AnswersEachRequestAtItsRecordedDelay) {
   ReplayRig rig({"1000000 link > 43 02 09 00 09",
-                 "1005000 link < 63 06 09 00 00 00 00 01 01",
+                 "1008000 link < 63 06 09 00 00 00 00 01 01",
                  "1500000 scanner < 41 42",  // other channels are not played
                  "1900000 data < 24 50",
                  "2000000 link > 43 01 08 08"});
@@ -58,9 +58,9 @@ TEST(Replay, AnswersEachRequestAtItsRecordedDelay) {
   rig.send({0x09, 0x00, 0x09});
   EXPECT_TRUE(rig.replay.step());
   EXPECT_EQ(rig.replay.requests_matched(), 1);
-  EXPECT_TRUE(drain(rig.pipe.tool()).empty());  // due 5 ms after the request
-  EXPECT_EQ(rig.replay.due_in_ms(50), 5);
-  rig.clock.advance_ms(5);
+  EXPECT_TRUE(drain(rig.pipe.tool()).empty());  // due 8 ms after the request
+  EXPECT_EQ(rig.replay.due_in_ms(50), 3);          // sent from 5 ms before its time
+  rig.clock.advance_ms(3);
   EXPECT_TRUE(rig.replay.step());
   EXPECT_EQ(drain(rig.pipe.tool()), (Bytes{0x63, 6, 9, 0, 0, 0, 0, 1, 1}));
   // The next request comes before the data chunk's time: the chunk goes first.
