@@ -19,6 +19,8 @@ namespace vorn::sim {
 namespace {
 
 constexpr int kInputChunk = 4096;
+// Repeats of the last matched request skipped in a row, at most.
+constexpr int kRepeatsMax = 8;
 constexpr int kReadsPerStep = 64;  // a flood cannot hold the loop
 constexpr size_t kShownBytesMax = 48;
 constexpr int kLoopWaitMaxMs = 50;
@@ -124,6 +126,7 @@ bool Replay::match_next() {
     const std::vector<uint8_t> got = std::move(datagrams_.front());
     datagrams_.erase(datagrams_.begin());
     if (!request_matches(r.bytes, got.data(), got.size())) {
+      if (is_repeat(got.data(), got.size())) return true;
       fail(which, got.data(), got.size());
       return false;
     }
@@ -131,6 +134,11 @@ bool Replay::match_next() {
     if (input_.empty()) return false;
     const size_t n = std::min(input_.size(), r.bytes.size());
     if (!prefix_matches(r.bytes, input_.data(), n)) {
+      const size_t repeat = last_request_.size();
+      if (input_.size() >= repeat && is_repeat(input_.data(), repeat)) {
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(repeat));
+        return true;
+      }
       fail(which, input_.data(), input_.size());
       return false;
     }
@@ -139,8 +147,20 @@ bool Replay::match_next() {
   }
   anchor_recorded_us_ = r.us;
   anchor_now_us_ = clock_.monotonic_us();
+  last_request_ = r.bytes;
+  repeats_ = 0;
   ++matched_;
   ++next_;
+  return true;
+}
+
+// A poll the program sent once more than in the recording, because an
+// answer reached it later: the last matched request again.
+bool Replay::is_repeat(const uint8_t* got, size_t length) {
+  if (last_request_.empty() || repeats_ >= kRepeatsMax ||
+      !request_matches(last_request_, got, length))
+    return false;
+  ++repeats_;
   return true;
 }
 

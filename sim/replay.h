@@ -12,7 +12,11 @@
 // datagram port each datagram is one request; on a serial line the bytes
 // are one stream, and a request may arrive in pieces or joined to the next.
 //
-// A chunk due within a few milliseconds of now goes out at once. When a
+// A request that repeats the one matched just before (up to 8 times) is
+// skipped: a poll the program sent once more than in the recording because
+// an answer reached it later (a trace tells when the program took bytes,
+// not when they arrived). A chunk due within a few milliseconds of now goes
+// out at once. When a
 // request arrives while recorded chunks before it are still waiting
 // for their time, they are sent at once: the unit had sent them before the
 // program asked again. The data channel's chunks go to the program's link
@@ -60,6 +64,7 @@ class Replay {
   bool match_next();
   void send_due(bool all_before_request);
   void fail(const std::string& what, const uint8_t* got, size_t length);
+  bool is_repeat(const uint8_t* got, size_t length);
 
   TraceFile trace_;
   SimPort& port_;
@@ -70,6 +75,8 @@ class Replay {
   int64_t anchor_recorded_us_ = 0;
   int64_t anchor_now_us_ = 0;
   int matched_ = 0;
+  std::vector<uint8_t> last_request_;  // the last request matched
+  int repeats_ = 0;                    // its repeats skipped since
   std::string failure_;
 };
 

@@ -84,6 +84,18 @@ TEST(Replay, ADifferingRequestNamesItsTraceLine) {
   EXPECT_FALSE(rig.replay.step());  // nothing more is matched
 }
 
+TEST(Replay, SkipsARepeatedPollButNotAnotherRequest) {
+  ReplayRig rig({"10 link > 43 01 08 08", "20 link < 63 02 08 00", "30 link > 43 02 09 00 09"});
+  rig.send({0x43, 0x01, 0x08, 0x08});
+  EXPECT_TRUE(rig.replay.step());
+  rig.send({0x43, 0x01, 0x08, 0x08, 0x43, 0x02, 0x09, 0x00, 0x09});
+  EXPECT_TRUE(rig.replay.step());
+  EXPECT_EQ(drain(rig.pipe.tool()), (Bytes{0x63, 2, 8, 0}));
+  EXPECT_TRUE(rig.replay.complete());
+  rig.send({0x43, 0x01, 0x08, 0x08});  // no repeat of the status query: beyond the trace
+  EXPECT_FALSE(rig.replay.step());
+}
+
 TEST(Replay, ReportsARequestNeverSentAndOneBeyondTheTrace) {
   ReplayRig short_of({"10 link > 24 50", "20 link > 43 01 08 08"});
   short_of.send({0x24, 0x50, 0x43});

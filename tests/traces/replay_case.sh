@@ -11,7 +11,7 @@
 #   - the run's own trace (VORN_TRACE) holds its requests and never the
 #     access code.
 # Dates in dumps and files are compared as "<date>", the link's UDP port as
-# "<port>".
+# "<port>", the working directory as "<work>".
 # Arguments: the directory holding vorn and vorn-sim, the case's path
 # without its suffix.
 set -u

@@ -5,7 +5,8 @@
 #   replay_options TRACE     the header's option words without the link words
 #                            (-c -b -U -u -I -W -L), -E given the production code
 #   wait_for_line FILE RE    waits up to 10 s for a line of FILE matching RE
-#   normalise                dates of stdin as <date>, the link's port as <port>
+#   normalise                dates of stdin as <date>, the link's port as <port>,
+#                            the scratch directory (mktemp -d) as <work>
 access_production=123456
 prepare_share() {
   mkdir -p share/tools/vorn share/info/tavi share/config share/units
@@ -31,5 +32,5 @@ wait_for_line() {
   return 1
 }
 normalise() {
-  sed -E 's/(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}/<date>/g; s/(127\.0\.0\.1a)[0-9]+/\1<port>/g'
+  sed -E 's/(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}/<date>/g; s/(127\.0\.0\.1a)[0-9]+/\1<port>/g; s#(/[A-Za-z0-9._-]+)*/tmp\.[A-Za-z0-9]{10}#<work>#g'
 }
