@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "replay.h"
 #include "server.h"
 
 int main(int argc, char** argv) {
@@ -23,12 +24,16 @@ int main(int argc, char** argv) {
     std::fputs(version_text().c_str(), stdout);
     return 0;
   }
-  vorn::SystemClock clock;
-  Server server(clock);
-  server.on_listen = [](const std::string& line) {
+  const auto listen = [](const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   };
+  if (!options.replay.empty())
+    return run_replay(options.replay, options.units[0].udp, options.units[0].pty, listen,
+                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  vorn::SystemClock clock;
+  Server server(clock);
+  server.on_listen = listen;
   if (!options.quiet)
     server.on_log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   for (const UnitSetup& setup : options.units) {
@@ -46,6 +51,12 @@ int main(int argc, char** argv) {
   if (auto e = server.open_bench(options.bench)) {
     std::fprintf(stderr, "vorn-sim: %s\n", e->c_str());
     return 1;
+  }
+  if (!options.record.empty()) {
+    if (auto e = server.record(options.record, options.words)) {
+      std::fprintf(stderr, "vorn-sim: %s\n", e->c_str());
+      return 1;
+    }
   }
   return server.run();
 }

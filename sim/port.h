@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "link/memory_link.h"
+#include "platform/byte_tap.h"
 
 namespace vorn::sim {
 
@@ -36,6 +37,18 @@ class SimPort {
   // Sends one datagram to another address (network order) and port; false on
   // ports without datagrams.
   virtual bool send_to(uint32_t, int, const uint8_t*, int) { return false; }
+
+  // Sees what the port takes (as sent to the device) and what it sends (as
+  // sent by the device): the simulator's recording.
+  ByteTap tap;
+
+ protected:
+  void tap_in(const uint8_t* data, int length) {
+    if (tap && length > 0) tap("link", TapDirection::ToDevice, data, length);
+  }
+  void tap_out(const uint8_t* data, int length) {
+    if (tap && length > 0) tap("link", TapDirection::FromDevice, data, length);
+  }
 };
 
 // The unit's end of an in-memory link (tests, and units inside other programs).

@@ -96,6 +96,7 @@ int PtyPort::receive(uint8_t* buffer, int capacity) {
     const ssize_t n = ::read(master_, buffer, static_cast<size_t>(capacity));
     if (n <= 0) return 0;
     bytes_in_ += static_cast<uint64_t>(n);
+    tap_in(buffer, static_cast<int>(n));
     return static_cast<int>(n);
   }
   inbound_.set_byte_ns(byte_ns());
@@ -107,11 +108,13 @@ int PtyPort::receive(uint8_t* buffer, int capacity) {
   }
   const int n = inbound_.take(buffer, capacity, now_ns());
   bytes_in_ += static_cast<uint64_t>(n);
+  tap_in(buffer, n);
   return n;
 }
 
 bool PtyPort::send(const uint8_t* data, int length) {
   if (master_ < 0) return false;
+  tap_out(data, length);
   if (!paced_) {
     const bool whole = ::write(master_, data, static_cast<size_t>(length)) == length;
     if (whole) bytes_out_ += static_cast<uint64_t>(length);

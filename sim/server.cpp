@@ -138,7 +138,9 @@ std::string usage_text() {
          "                [--refuse-write <sub-code>] [--status-before-ack] [--slow-close <ms>]\n"
          "                [--lose-channel <port or counter>] [--counter-back <counter>]\n"
          "                [--dac-step <step>] [--module-silent-after <n>]\n"
-         "                [--unit <file> ...] [--scanner <symlink> [--scan-file <file>]] [--quiet]\n" +
+         "                [--unit <file> ...] [--scanner <symlink> [--scan-file <file>]] [--quiet]\n"
+         "                [--record <trace>]\n"
+         "       vorn-sim --replay <trace> --udp <address>:<port> | --pty <symlink>\n" +
          bench_usage_text() +
          "Options after a --unit apply to that unit. Runs until SIGINT or SIGTERM.\n"
          "A --unit named without a path (current, imu, module, remote, second, ...) is one\n"
@@ -164,6 +166,16 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     }
     if (a == "--quiet") {
       o.quiet = true;
+      continue;
+    }
+    if (a == "--record" && i + 1 < args.size()) {
+      o.record = args[++i];
+      continue;
+    }
+    if (a == "--replay" && i + 1 < args.size()) {
+      // The replay's --udp or --pty follow as a unit's would.
+      o.replay = args[++i];
+      o.units.push_back({});
       continue;
     }
     if ((a == "--scanner" || a == "--scan-file") && i + 1 < args.size()) {
@@ -192,12 +204,17 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     else if (auto e = unit_option(a, args[++i], u))
       return e;
   }
+  o.words = args;
+  if (!o.replay.empty() && o.units.size() != 1) return std::string("--replay plays one unit");
   const bool bench = !o.bench.jtag.empty() || !o.bench.supply_pty.empty();
   if (o.units.empty() && o.scanner.empty() && !o.help && !o.version && !bench)
     return std::string("no --unit given");
   if (!o.scan_file.empty() && o.scanner.empty()) return std::string("--scan-file without --scanner");
-  for (const UnitSetup& u : o.units)
+  for (const UnitSetup& u : o.units) {
+    if (!o.replay.empty() && u.udp.empty() == u.pty.empty())
+      return std::string("--replay: give --udp or --pty");
     if (u.udp.empty() && u.pty.empty()) return u.description_path + ": give --udp or --pty";
+  }
   out = std::move(o);
   return std::nullopt;
 }
@@ -284,6 +301,24 @@ std::optional<std::string> Server::open_bench(const BenchSetup& setup) {
     if (on_log) on_log(line);
   };
   return bench_.open(setup, [this](const std::string& line) { announce_listening(line); });
+}
+
+std::optional<std::string> Server::record(const std::string& path,
+                                          const std::vector<std::string>& words) {
+  TraceHeader header;
+  header.program = "vorn-sim";
+  header.options = words;
+  for (const Entry& e : entries_) {
+    if (!header.link.empty()) break;
+    if (e.udp) header.link = "udp " + e.udp->where();
+    if (e.pty) header.link = "serial " + e.pty->link_path();
+  }
+  if (!trace_open(record_, clock_, path, header, kTraceDefaultLimit)) return "cannot write " + path;
+  for (Entry& e : entries_) {
+    if (e.udp) e.udp->tap = trace_tap(record_);
+    if (e.pty) e.pty->tap = trace_tap(record_);
+  }
+  return std::nullopt;
 }
 
 void Server::announce_listening(const std::string& line) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "link/link_trace.h"
 #include "platform/clock.h"
 #include "pty_port.h"
 #include "scanner.h"
@@ -48,6 +49,9 @@ struct Options {
   std::string scanner;    // symlink of the bar-code scanner's terminal; empty: none
   std::string scan_file;  // the scanner's codes; empty: standard input
   BenchSetup bench;    // bench supply and JTAG target
+  std::string record;  // --record: the link trace of every unit's port; empty: none
+  std::string replay;  // --replay: the trace to play (its --udp or --pty in units[0])
+  std::vector<std::string> words;  // the command line, for the recording's header
   bool quiet = false;  // no log lines on standard error
   bool help = false;
   bool version = false;
@@ -86,6 +90,10 @@ class Server {
   // Opens the bench's supply and JTAG target; answers what went wrong.
   std::optional<std::string> open_bench(const BenchSetup& setup);
   Bench& bench() { return bench_; }
+  // Records every unit port's chunks into a trace at path from now on, the
+  // header naming the command line; answers what went wrong.
+  std::optional<std::string> record(const std::string& path, const std::vector<std::string>& words);
+
   // One pass: waits up to wait_ms for input, handles it and sends what is due.
   // Answers false when a stop signal came.
   bool step(int wait_ms);
@@ -117,6 +125,7 @@ class Server {
   int64_t paced_wait_ns(int64_t wait_ns) const;
 
   Clock& clock_;
+  LinkTrace record_;  // before the ports: their taps point at it while they live
   std::vector<Entry> entries_;
   std::unique_ptr<Scanner> scanner_;
   int stop_fd_ = -1;

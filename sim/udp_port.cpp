@@ -91,11 +91,13 @@ int UdpPort::receive(uint8_t* buffer, int capacity) {
   if (n <= 0) return 0;
   peer_.address = from.sin_addr.s_addr;
   peer_.port = ntohs(from.sin_port);
+  tap_in(buffer, static_cast<int>(n));
   return static_cast<int>(n);
 }
 
 bool UdpPort::send(const uint8_t* data, int length) {
   if (!has_peer()) return false;
+  tap_out(data, length);
   return send_to(peer_.address, peer_.port, data, length);
 }
 

@@ -305,6 +305,7 @@ constexpr TextOption kTextOptions[] = {
     {'N', &Settings::bdi_address, kBdiAddressCap},
     {'P', &Settings::record_dir, kDirCap},
     {'T', &Settings::hw_dir, kDirCap},
+    {'W', &Settings::trace_file, kFileNameCap},
     {'g', &Settings::test_config_file, kFileNameCap},
     {'m', &Settings::monitor_file, kFileNameCap},
 };
@@ -328,6 +329,12 @@ OptionAction opt_usage(OptionContext&) { return OptionAction::Usage; }
 OptionAction opt_ignored(OptionContext&) { return OptionAction::None; }
 OptionAction opt_screen(OptionContext& c) {
   return set_number(c.s.screen_size, c.value), OptionAction::None;
+}
+// -L<MiB>: a positive size; anything else keeps the default.
+OptionAction opt_trace_limit(OptionContext& c) {
+  int n = 0;
+  if (read_number(c.value, n) && n > 0) c.s.trace_limit_mib = n;
+  return OptionAction::None;
 }
 OptionAction opt_power_model(OptionContext& c) {
   return set_number(c.s.power_supply_model, c.value), OptionAction::None;
@@ -378,7 +385,7 @@ constexpr LetterOption kLetterOptions[] = {
     {'5', opt_flag_full},  {'7', opt_flag_init},   {'9', opt_flag_production},
     {'?', opt_usage},      {'H', opt_usage},       {'h', opt_usage},
     {'B', opt_baud},       {'b', opt_baud},        {'E', opt_access},
-    {'e', opt_access},     {'J', opt_alt_address}, {'O', opt_ignored},
+    {'e', opt_access},     {'J', opt_alt_address}, {'L', opt_trace_limit}, {'O', opt_ignored},
     {'U', opt_udp},        {'u', opt_udp},         {'X', opt_window},
     {'Y', opt_scanner},    {'c', opt_com},         {'d', opt_screen},
     {'i', opt_aux},        {'o', opt_o},           {'p', opt_power_model},

@@ -62,6 +62,8 @@ struct Settings : SessionOptions {
   int power_supply_model = 601;
   int scanner_port = -1;
   int restart_default = 0;
+  std::string trace_file;  // -W: the link trace (else VORN_TRACE); empty: none
+  int trace_limit_mib = 0;  // -L: the trace's size limit in MiB; 0: the default
   std::string settings_file = "vorn.cfx";
   std::string system_settings_file = "P:\\tools\\vorn\\sysvorn.cfx";
 

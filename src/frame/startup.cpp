@@ -11,6 +11,7 @@
 #include "frame/app.h"
 #include "frame/bench_commands.h"
 #include "frame/config_commands.h"
+#include "frame/link_trace_start.h"
 #include "frame/main_menu.h"
 #include "frame/production_commands.h"
 #include "frame/unit_dirs.h"
@@ -54,6 +55,8 @@ constexpr const char* kUsageLines[] = {
     "-zn   log file extention n=t cds   n=c  tsa               ",
     "--frontend=window|terminal  show in a window or terminal  ",
     "--transcript=file  append every printed text to file      ",
+    "-Wfile trace every byte to and from the unit into file    ",
+    "-Ln   trace size limit n MiB            default 1024      ",
 };
 
 // What --help prints around the usage screen's lines and the long words.
@@ -408,6 +411,7 @@ int program_main(App& app, const std::vector<std::string>& args) {
   app.access_codes = load_access_codes(access_codes_path());
   app.option_words = collect_option_words(app.settings, args);
   apply_option_words(app);
+  start_link_trace(app);
   app.link_state = app.settings.link_state_request;
   app.rx.stim_input = app.settings.stim_input;
   set_window_position(app.settings);

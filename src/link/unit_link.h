@@ -4,7 +4,8 @@
 // close). An in-memory pair (memory_link.h) can stand in for both, for tests
 // and the simulator.
 //
-// UnitLink is the program-wide record of the link: the serial layer with its
+// UnitLink is the program-wide record of the link: the trace of its
+// channels, the serial layer with its
 // three slots (slots 1 and 2, of the power supply and the scanner, are byte
 // channels of their own: `supply` and `scanner`), the UDP layer with its
 // endpoints, the UDP byte stream state and the channel in use. It owns its
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "link/byte_channel.h"
+#include "link/link_trace.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/udp_socket.h"
@@ -124,11 +126,19 @@ class UdpChannel final : public LinkChannel {
 };
 
 struct UnitLink {
-  explicit UnitLink(Clock& c) : clock(&c), serial(c) {}
+  // The serial and UDP layers report every chunk to the trace (written only
+  // while one is open).
+  explicit UnitLink(Clock& c) : clock(&c), serial(c) {
+    serial.tap = trace_tap(trace);
+    udp.tap = trace_tap(trace);
+  }
   UnitLink(const UnitLink&) = delete;
   UnitLink& operator=(const UnitLink&) = delete;
 
   Clock* clock;
+  // The trace of every channel of the run (link_trace.h); declared first, so
+  // it outlives the layers whose taps point at it.
+  LinkTrace trace;
   std::function<void(int ms)> pause_hook;  // presents the screen while waiting
   // Waits up to ms for input on the link's descriptors or on the window (the
   // program sets it to the console's input wait); link_idle_wait's way to

@@ -17,6 +17,9 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds on a steady clock; only differences are meaningful.
   virtual int64_t monotonic_ms() const = 0;
+  // Microseconds on the same steady clock (traces); a clock without a finer
+  // tick answers its milliseconds.
+  virtual int64_t monotonic_us() const { return monotonic_ms() * 1000; }
   // Calendar time, seconds since 1970 (UTC).
   virtual int64_t calendar_seconds() const = 0;
   // Sleeps (or, virtually, advances) the given milliseconds; ms <= 0 returns at once.
@@ -38,6 +41,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   int64_t monotonic_ms() const override;
+  int64_t monotonic_us() const override;
   int64_t calendar_seconds() const override;
   void sleep_ms(int ms) override;
   unsigned wait_input(const int* fds, int count, int ms) override;

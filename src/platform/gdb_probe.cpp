@@ -25,6 +25,7 @@ constexpr size_t kPortDigitsMax = 5;
 // Console output packets ("O...") a monitor command may send before its "OK".
 constexpr int kMonitorOutputMax = 256;
 constexpr int kWordBytes = 4;
+constexpr const char* kDebuggerChannel = "debugger";  // the channel's name in taps
 
 int64_t now_ms() {
   using namespace std::chrono;
@@ -114,6 +115,9 @@ int GdbProbe::send_raw(const std::string& bytes) {
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
+      if (tap)
+        tap(kDebuggerChannel, TapDirection::ToDevice,
+            reinterpret_cast<const uint8_t*>(bytes.data()) + sent, static_cast<int>(n));
       sent += static_cast<size_t>(n);
       continue;
     }
@@ -142,6 +146,7 @@ RemoteItem GdbProbe::next_item(int ms) {
     if (n < 0) continue;
     buffer_count_ = static_cast<int>(n);
     buffer_pos_ = 0;
+    if (tap) tap(kDebuggerChannel, TapDirection::FromDevice, buffer_, buffer_count_);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/byte_tap.h"
 #include "platform/debug_probe.h"
 #include "platform/remote_packet.h"
 
@@ -61,6 +62,9 @@ class GdbProbe final : public DebugProbe {
 
   // One request and its reply payload; 0 or an error code (tests).
   int request(const std::string& payload, std::string& reply);
+
+  // Sees every piece of the TCP stream each way ("debugger").
+  ByteTap tap;
 
  private:
   void close_socket();

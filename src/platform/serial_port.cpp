@@ -135,10 +135,10 @@ bool configure(SerialLayer& s, int fd, speed_t speed, int parity) {
 }
 
 // Writes within the time budget of kWriteMsPerByte and kWriteMsConstant;
-// what the driver has not taken by then is dropped, as a short write.
-bool write_all(SerialLayer& s, int fd, const uint8_t* data, int length) {
+// what the driver has not taken by then is dropped, as a short write. done
+// counts the bytes that left.
+bool write_some(SerialLayer& s, int fd, const uint8_t* data, int length, int& done) {
   int budget_ms = kWriteMsConstant + kWriteMsPerByte * length;
-  int done = 0;
   while (done < length) {
     ssize_t n = ::write(fd, data + done, static_cast<size_t>(length - done));
     if (n > 0) {
@@ -155,6 +155,14 @@ bool write_all(SerialLayer& s, int fd, const uint8_t* data, int length) {
   return true;
 }
 
+// write_some, and the bytes that left shown to the tap.
+bool write_all(SerialLayer& s, int slot, int fd, const uint8_t* data, int length) {
+  int done = 0;
+  const bool ok = write_some(s, fd, data, length, done);
+  if (s.tap && done > 0) s.tap(serial_slot_name(slot), TapDirection::ToDevice, data, done);
+  return ok;
+}
+
 void reset_buffers(SerialPort& p) {
   p.read_count = 0;
   p.read_pos = 0;
@@ -164,6 +172,11 @@ void reset_buffers(SerialPort& p) {
 
 SerialLayer::~SerialLayer() {
   for (int slot = 0; slot < kSerialSlots; ++slot) serial_close(*this, slot);
+}
+
+const char* serial_slot_name(int slot) {
+  static constexpr const char* kNames[kSerialSlots] = {"link", "supply", "scanner"};
+  return valid_slot(slot) ? kNames[slot] : "serial";
 }
 
 std::string serial_device_name(int port) {
@@ -263,6 +276,7 @@ int serial_read_byte(SerialLayer& s, int slot) {
   }
   p->read_count = static_cast<int>(n);
   p->read_pos = 1;
+  if (s.tap) s.tap(serial_slot_name(slot), TapDirection::FromDevice, p->read_buffer, p->read_count);
   return p->read_buffer[0];
 }
 
@@ -272,7 +286,7 @@ int serial_write_byte(SerialLayer& s, int byte, int slot) {
   const uint8_t b = static_cast<uint8_t>(byte);
   if (p->gather_mode == kGatherDirect) {
     p->gather_count = 0;
-    return write_all(s, p->fd, &b, 1) ? b : -1;
+    return write_all(s, slot, p->fd, &b, 1) ? b : -1;
   }
   p->gather_buffer[p->gather_count++] = b;
   if (p->gather_count > kSerialGatherCap) p->gather_count = kSerialGatherCap - 1;
@@ -280,7 +294,7 @@ int serial_write_byte(SerialLayer& s, int byte, int slot) {
   const int count = p->gather_count;
   p->gather_count = 0;
   p->gather_mode = kGatherCollect;
-  return write_all(s, p->fd, p->gather_buffer, count) ? b : -1;
+  return write_all(s, slot, p->fd, p->gather_buffer, count) ? b : -1;
 }
 
 int serial_write(SerialLayer& s, const uint8_t* data, int length, int slot) {
@@ -290,9 +304,9 @@ int serial_write(SerialLayer& s, const uint8_t* data, int length, int slot) {
     const int count = p->gather_count;
     p->gather_count = 0;
     p->gather_mode = kGatherCollect;
-    if (!write_all(s, p->fd, p->gather_buffer, count)) return -1;
+    if (!write_all(s, slot, p->fd, p->gather_buffer, count)) return -1;
   }
-  return write_all(s, p->fd, data, length) ? length : -1;
+  return write_all(s, slot, p->fd, data, length) ? length : -1;
 }
 
 int serial_set_gather_mode(SerialLayer& s, int slot, int mode) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/byte_tap.h"
 #include "platform/clock.h"
 
 namespace vorn {
@@ -61,7 +62,11 @@ struct SerialLayer {
   SerialPort slots[kSerialSlots];
   int open_count[kSerialSlots] = {};
   int last_error = 0;  // errno of the last failed open, read or write (kept, not reported)
+  ByteTap tap;         // sees every driver read and write of every slot
 };
+
+// The channel name of a slot in taps: "link", "supply", "scanner".
+const char* serial_slot_name(int slot);
 
 // The device of COM port n: $VORN_COM<n>, else /dev/ttyS<n-1>.
 std::string serial_device_name(int port);

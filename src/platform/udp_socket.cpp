@@ -81,6 +81,12 @@ std::string udp_address_text(uint32_t address) {
   return text;
 }
 
+const char* udp_endpoint_name(int endpoint) {
+  if (endpoint == kUdpLinkEndpoint) return "link";
+  if (endpoint == kUdpDataEndpoint) return "data";
+  return "udp";
+}
+
 int udp_startup(UdpLayer& u) {
   for (int e = 1; e < kUdpEndpoints; ++e) udp_close(u, e);
   u.unit_serial_filter = 0;
@@ -152,6 +158,8 @@ int udp_receive(UdpLayer& u, int endpoint, uint8_t* buffer, int capacity) {
     ep.last_sender.address = from.sin_addr.s_addr;
     ep.last_sender.port = ntohs(from.sin_port);
     if (u.unit_serial_filter != 0 && from.sin_addr.s_addr != u.unit_ip_address) return 0;
+    if (u.tap)
+      u.tap(udp_endpoint_name(endpoint), TapDirection::FromDevice, buffer, static_cast<int>(n));
     return static_cast<int>(n);
   }
   return -1;
@@ -166,7 +174,9 @@ int udp_send(UdpLayer& u, int endpoint, const uint8_t* data, int length) {
   ++u.datagrams_sent;
   ssize_t n = ::sendto(ep.socket, data, static_cast<size_t>(length), 0,
                        reinterpret_cast<sockaddr*>(&to), sizeof to);
-  return n < 0 ? -1 : static_cast<int>(n);
+  if (n < 0) return -1;
+  if (u.tap) u.tap(udp_endpoint_name(endpoint), TapDirection::ToDevice, data, static_cast<int>(n));
+  return static_cast<int>(n);
 }
 
 void udp_set_destination(UdpLayer& u, int endpoint, uint32_t address) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/byte_tap.h"
+
 namespace vorn {
 
 constexpr int kUdpEndpoints = 4;
@@ -52,7 +54,11 @@ struct UdpLayer {
   bool system_port = false;
   // Datagrams handed to the operating system, for checking the guard.
   uint64_t datagrams_sent = 0;
+  ByteTap tap;  // sees every accepted datagram and every datagram sent
 };
+
+// The channel name of an endpoint in taps: "link" (1), "data" (2), else "udp".
+const char* udp_endpoint_name(int endpoint);
 
 // Clears endpoints 1..3 and the sender filter; answers 0.
 int udp_startup(UdpLayer& u);

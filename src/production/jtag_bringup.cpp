@@ -7,6 +7,7 @@
 
 #include "console/file_helpers.h"
 #include "console/number_text.h"
+#include "link/link_trace.h"
 #include "platform/gdb_probe.h"
 #include "production/image_files.h"
 #include "session/paths.h"
@@ -580,8 +581,11 @@ ProbeSetup board_setup() {
 }
 
 DebugProbe& session_probe(UnitSession& session) {
-  if (!session.production.probe) session.production.probe = std::make_shared<GdbProbe>();
-  return *session.production.probe;
+  if (session.production.probe) return *session.production.probe;
+  auto probe = std::make_shared<GdbProbe>();
+  probe->tap = trace_tap(session.link->trace);  // the debugger's connection joins the link trace
+  session.production.probe = probe;
+  return *probe;
 }
 
 std::string bench_file(const UnitSession& session, const std::string& name) {

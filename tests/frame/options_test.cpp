@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frame/link_trace_start.h"
 #include "frame/settings.h"
 #include "lib/hostile_files.h"
 
@@ -73,6 +74,14 @@ TEST(Options, LetterTable) {
       {{"--frontend=tty"}, OptionAction::BadOption, nullptr},
       {{"--transcript=visit.txt"}, OptionAction::None, nullptr},
       {{"--transcript="}, OptionAction::BadOption, nullptr},
+      {{"-Wrun.trace", "-L5"},
+       OptionAction::None,
+       [](const Settings& s) {
+         EXPECT_EQ(s.trace_file, "run.trace");
+         EXPECT_EQ(s.trace_limit_mib, 5);
+       }},
+      // A limit that is no positive number keeps the default.
+      {{"-L0", "-Lx"}, OptionAction::None, [](const Settings& s) { EXPECT_EQ(s.trace_limit_mib, 0); }},
       {{"-X0,0"},
        OptionAction::None,
        [](const Settings& s) {
@@ -251,6 +260,25 @@ TEST_F(SettingsFiles, EndlessOrOverlongLinesAreReadToTheirBound) {
   const AccessCodes codes = load_access_codes((dir_ / "tools/vorn/access.cfx").string());
   EXPECT_EQ(codes.service, -1);
   EXPECT_EQ(codes.production, 123456);
+}
+
+TEST(Options, TraceHeaderNamesTheLinkTheOptionsChose) {
+  AccessCodes codes{4711, 123456};
+  const struct {
+    std::vector<std::string> words;
+    const char* link;
+  } cases[] = {
+      {{}, "asked"},
+      {{"-c3", "-b1152"}, "serial COM3 115200"},
+      {{"-c2"}, "serial COM2 38400"},
+      {{"-U9", "-U7551", "-I127.0.0.5"}, "udp 127.0.0.5:7551"},
+      {{"-U"}, "udp 192.168.1.20:7550"},
+  };
+  for (const auto& c : cases) {
+    Settings s;
+    for (const std::string& w : c.words) apply_option(s, codes, w);
+    EXPECT_EQ(trace_link_text(s), c.link);
+  }
 }
 
 TEST(Options, BaudLookupAndScreenSizes) {

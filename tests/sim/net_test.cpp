@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,50 @@ TEST(SimPty, SilentUntilTheLineIsTheUnits) {
   EXPECT_TRUE(identify(2304, kParityEven));
   link_close(t.link);
   EXPECT_TRUE(std::filesystem::is_symlink(path));
+}
+
+// The simulator's recording and the tool's own trace of one conversation
+// hold the same chunks in the same directions: the unit's side and the
+// tool's side of a trace mean the same thing.
+TEST(SimUdp, RecordingAndToolTraceAgree) {
+  ToolSide t;
+  ASSERT_FALSE(t.server.add_unit(quiet(sample("current.unit")), "127.0.0.1:0", ""));
+  const std::string dir = ::testing::TempDir();
+  const std::string sim_path = dir + "/sim-" + std::to_string(::getpid()) + ".trace";
+  const std::string tool_path = dir + "/tool-" + std::to_string(::getpid()) + ".trace";
+  ASSERT_FALSE(t.server.record(sim_path, {"--unit", "current.unit"}));
+  ASSERT_TRUE(trace_open(t.link.trace, t.clock, tool_path, TraceHeader{}, kTraceDefaultLimit));
+  t.udp_to("127.0.0.1", t.server.udp(0)->port());
+  t.discover();
+  ASSERT_EQ(t.next_frame(1000), kRxBinary);
+  CommandFrame f = command_frame({kCmdIdentity});
+  EXPECT_EQ(exchange_frame(t.ctx, f, 1, t.answer), 2);
+  trace_close(t.link.trace);
+  t.server.step(0);
+
+  TraceFile sim_trace, tool_trace;
+  std::string error;
+  ASSERT_TRUE(read_trace_file(sim_path, sim_trace, error)) << error;
+  ASSERT_TRUE(read_trace_file(tool_path, tool_trace, error)) << error;
+  EXPECT_EQ(sim_trace.header.options, (std::vector<std::string>{"--unit", "current.unit"}));
+  EXPECT_EQ(sim_trace.header.link, "udp 127.0.0.1:" + std::to_string(t.server.udp(0)->port()));
+  const auto chunks = [](const TraceFile& tf, char direction) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const TraceRecord& r : tf.records)
+      if (r.direction == direction && r.channel == "link") out.push_back(r.bytes);
+    return out;
+  };
+  EXPECT_EQ(chunks(sim_trace, kTraceToDevice).size(), 3u);  // "$PQDV,88", announce, identity
+  EXPECT_EQ(chunks(sim_trace, kTraceToDevice), chunks(tool_trace, kTraceToDevice));
+  // The tool took what it needed; the unit may have sent more after it.
+  auto sent = chunks(sim_trace, kTraceFromDevice);
+  const auto taken = chunks(tool_trace, kTraceFromDevice);
+  ASSERT_GE(taken.size(), 2u);
+  ASSERT_GE(sent.size(), taken.size());
+  sent.resize(taken.size());
+  EXPECT_EQ(sent, taken);
+  std::remove(sim_path.c_str());
+  std::remove(tool_path.c_str());
 }
 
 }  // namespace
