@@ -293,7 +293,8 @@ class TermFrontend final : public Frontend {
   TermFrontend& operator=(const TermFrontend&) = delete;
   ~TermFrontend() override { close_terminal(); }
 
-  bool open(int width, int height, bool doubled, bool, std::string& error,
+  // The terminal shows every console pixel once: the factor is the window's.
+  bool open(int width, int height, int, bool, std::string& error,
             std::string& which) override;
   void set_caption(const std::string& text) override { caption_ = text; }
   bool poll_event(InputEvent& event) override;
@@ -326,7 +327,6 @@ class TermFrontend final : public Frontend {
 
   SCREEN* screen_ = nullptr;
   std::string caption_;
-  int scale_ = 1;
   int cols_ = 0, rows_ = 0;  // the console in cells
   int width_ = 0, height_ = 0;
   bool fits_ = false;
@@ -406,7 +406,7 @@ void TermFrontend::close_terminal() {
   term_info_ = nullptr;
 }
 
-bool TermFrontend::open(int width, int height, bool doubled, bool, std::string& error,
+bool TermFrontend::open(int width, int height, int, bool, std::string& error,
                         std::string& which) {
   which = "init";
   if (!screen_ && !start_terminal(error)) return false;
@@ -415,7 +415,6 @@ bool TermFrontend::open(int width, int height, bool doubled, bool, std::string& 
     error = "console size out of range";
     return false;
   }
-  scale_ = doubled ? 2 : 1;
   width_ = width;
   height_ = height;
   cols_ = width / kCellW;
@@ -443,9 +442,9 @@ void TermFrontend::take_mouse() {
   event.kind = InputEvent::Kind::MouseDown;
   event.button = (mouse.bstate & BUTTON1_PRESSED) ? 1 : (mouse.bstate & BUTTON3_PRESSED) ? 3 : 0;
   if (event.button == 0 || !fits_) return;
-  // The middle of the cell, in the window's pixels (doubled when it is).
-  event.x = (mouse.x * kCellW + kCellW / 2) * scale_;
-  event.y = (mouse.y * kCellH + kCellH / 2) * scale_;
+  // The middle of the cell, in console pixels.
+  event.x = mouse.x * kCellW + kCellW / 2;
+  event.y = mouse.y * kCellH + kCellH / 2;
   queue(event);
 }
 
