@@ -327,7 +327,12 @@ TEST_F(TelegramBench, Tss1FieldsMustParse) {
        {":FG0010 -0012U-0100  0200\r", ":FF00-0 -0012U-0100  0200\r", ":FF0010 -00x2U-0100  0200\r",
         ":FF0010 -0012U-0100   nan\r", ":FF0010      U-0100  0200\r"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(decode(bytes_of(text)), kNotTss1);
+    // The receiver gives such a text back instead of delivering it; whole
+    // as it is, the decoder refuses it too.
+    EXPECT_TRUE(receive_all(bytes_of(text), false).empty());
+    RxFrame frame{};
+    std::copy_n(text, 26, frame.begin());
+    EXPECT_EQ(telegram_decode(desc, slots, kRxTss1Other, frame, env), kNotTss1);
   }
 }
 

@@ -12,6 +12,12 @@ vorn=$1
 sim=$2
 units=$3
 link_option=${4:--U}  # -U9: the link's socket on a port the system chooses
+# The unit's UDP channel sends to a port of this run's own, in a copy of
+# the units (another run of these tests may hold 7551 on a shared machine).
+own_units=$(mktemp -d)
+cp -r "$units"/. "$own_units"
+sed -i "s/^\(UDP1 *\)7551 /\1$(( 20000 + $$ % 30000 ))/" "$own_units/files/current.cfu"
+units=$own_units
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
 . "$(dirname "$0")/../lib/checks.sh"
 mkdir -p share/info cfg
@@ -80,4 +86,5 @@ check_dump 2 "173 Status"
 check_dump 2 "63 Roll [ang]"
 check_dump 3 "Graphic mode commands:"
 check_dump 3 "cN force auto finished"
+rm -rf "$own_units"
 finish screen.txt first.txt

@@ -3,7 +3,7 @@
 # unit's telegrams with changing values, and a log of 20 samples is written
 # from the view and read back; Alt-l asks the UDP channel and shows it too.
 # The unit sends its UDP channel's telegrams where its configuration says
-# (port 7551), so they reach the views only through the live-data socket,
+# (a port of its own), so they reach the views only through the live-data socket,
 # whatever port the link's own socket has (the fourth argument: -U, or -U9
 # for one the system chooses). Checks the exit code, the screen dumps and
 # the log file.
@@ -12,6 +12,12 @@ vorn=$1
 sim=$2
 units=$3
 link_option=${4:--U}
+# The unit's UDP channel sends to a port of this run's own, in a copy of
+# the units (another run of these tests may hold 7551 on a shared machine).
+own_units=$(mktemp -d)
+cp -r "$units"/. "$own_units"
+sed -i "s/^\(UDP1 *\)7551 /\1$(( 20000 + $$ % 30000 ))/" "$own_units/files/current.cfu"
+units=$own_units
 . "$(dirname "$0")/../lib/sim_on_loopback.sh"
 . "$(dirname "$0")/../lib/checks.sh"
 
@@ -76,4 +82,5 @@ samples=$(grep -c '^ *-\{0,1\}[0-9]' e2e.tsa)
 [ "$samples" -eq 20 ] || missed "log holds $samples samples, not 20"
 bad=$(grep '^ *-\{0,1\}[0-9]' e2e.tsa | tr -d '\r' | awk 'NF != 5 || $5 != "0001048577"' | wc -l)
 [ "$bad" -eq 0 ] || missed "$bad log lines are not five numbers with the status word"
+rm -rf "$own_units"
 finish screen.txt

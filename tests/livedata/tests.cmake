@@ -6,8 +6,8 @@ if(TARGET test_livedata)
   add_dependencies(test_livedata vorn vorn-sim)
 endif()
 # Each runs with vorn's link socket on its own UDP port 7550 (-U) and on one
-# the system chooses (-U9); the live-data socket takes the channel's port
-# 7551 in both, so no two such runs overlap.
+# the system chooses (-U9), so no two such runs overlap; the live-data
+# socket takes the port the script gives the unit's UDP channel.
 foreach(variant "end_to_end;-U" "end_to_end_system_port;-U9")
   list(GET variant 0 suffix)
   list(GET variant 1 option)
