@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/manual_words.h"
-#include "server.h"
+#include "sim/server.h"
 
 namespace vorn::sim {
 namespace {
@@ -22,7 +22,7 @@ TEST(SimManual, ListsEveryWordOfTheUsage) {
   const std::set<std::string> manual = listed();
   ASSERT_GT(manual.size(), 40u) << "the manual's OPTIONS section was not read";
   const std::string usage = usage_text();
-  const std::regex word(R"(--[a-z][a-z-]*[a-z])");
+  const std::regex word(R"(--[a-z][a-z0-9-]*[a-z0-9])");
   int seen = 0;
   for (auto it = std::sregex_iterator(usage.begin(), usage.end(), word);
        it != std::sregex_iterator(); ++it, ++seen)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/install_paths.h"
-#include "server.h"
+#include "sim/server.h"
 
 namespace vorn::sim {
 namespace {
