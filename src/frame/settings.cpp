@@ -393,17 +393,20 @@ constexpr LetterOption kLetterOptions[] = {
     {'y', opt_power_port}, {'z', opt_log},
 };
 
+// Words main() takes before the console opens (the front end, the
+// transcript); apply_option only checks them.
+struct LaunchWord {
+  const char* prefix;
+  std::string LaunchOptions::*field;
+};
+constexpr LaunchWord kLaunchWords[] = {
+    {"--frontend=", &LaunchOptions::frontend},
+    {"--transcript=", &LaunchOptions::transcript},
+};
+
 }  // namespace
 
 bool launch_option(const std::string& word, LaunchOptions& options, bool& valid) {
-  struct LaunchWord {
-    const char* prefix;
-    std::string LaunchOptions::*field;
-  };
-  static constexpr LaunchWord kLaunchWords[] = {
-      {"--frontend=", &LaunchOptions::frontend},
-      {"--transcript=", &LaunchOptions::transcript},
-  };
   for (const LaunchWord& launch : kLaunchWords) {
     const size_t length = std::strlen(launch.prefix);
     if (word.compare(0, length, launch.prefix) != 0) continue;
@@ -452,6 +455,10 @@ std::vector<std::string> accepted_option_words() {
   for (const TextOption& t : kTextOptions) words.push_back(std::string("-") + t.letter);
   for (const LetterOption& o : kLetterOptions) words.push_back(std::string("-") + o.letter);
   for (const LongOption& o : kLongOptions) words.push_back(std::string(kLongPrefix) + o.name);
+  for (const LaunchWord& launch : kLaunchWords) {
+    const std::string word = launch.prefix;
+    words.push_back(word.substr(0, word.size() - 1));
+  }
   return words;
 }
 
