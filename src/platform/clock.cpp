@@ -2,7 +2,6 @@
 #include "platform/clock.h"
 
 #include <poll.h>
-#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -17,13 +16,6 @@ int64_t SystemClock::monotonic_ms() const {
 int64_t SystemClock::calendar_seconds() const {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
-int64_t SystemClock::local_offset_s(int64_t calendar) const {
-  const time_t t = static_cast<time_t>(calendar);
-  struct tm local {};
-  if (::localtime_r(&t, &local) == nullptr) return 0;
-  return local.tm_gmtoff;
 }
 
 void SystemClock::sleep_ms(int ms) {

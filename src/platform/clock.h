@@ -19,11 +19,6 @@ class Clock {
   virtual int64_t monotonic_ms() const = 0;
   // Calendar time, seconds since 1970 (UTC).
   virtual int64_t calendar_seconds() const = 0;
-  // Seconds the local time zone is ahead of UTC at that calendar time.
-  virtual int64_t local_offset_s(int64_t calendar) const {
-    (void)calendar;
-    return 0;
-  }
   // Sleeps (or, virtually, advances) the given milliseconds; ms <= 0 returns at once.
   virtual void sleep_ms(int ms) = 0;
   // Sleeps as sleep_ms does; the real clock returns early once one of the
@@ -44,7 +39,6 @@ class SystemClock final : public Clock {
  public:
   int64_t monotonic_ms() const override;
   int64_t calendar_seconds() const override;
-  int64_t local_offset_s(int64_t calendar) const override;
   void sleep_ms(int ms) override;
   unsigned wait_input(const int* fds, int count, int ms) override;
 };
@@ -62,12 +56,9 @@ class VirtualClock final : public Clock {
   }
   void advance_ms(int64_t ms) { now_ms_ += ms; }
   void set_calendar(int64_t seconds) { calendar_start_ = seconds - now_ms_ / 1000; }
-  int64_t local_offset_s(int64_t) const override { return local_offset_; }
-  void set_local_offset(int64_t seconds) { local_offset_ = seconds; }
 
  private:
   int64_t now_ms_ = 0;
-  int64_t local_offset_ = 0;
   int64_t calendar_start_;
 };
 

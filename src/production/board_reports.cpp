@@ -6,8 +6,8 @@
 // Kept true: a report says "ok" or "tested OK" only for a test that ran and
 // passed, names only the bring-up steps that finished and every step whose
 // errors the operator went past; the board report's "Board ok" and the
-// screen's green label come from board_verdict alone. Report dates are the
-// bench's local time. A board defaults file never goes back to a lower
+// screen's green label come from board_verdict alone. Board report dates
+// are the bench's local time. A board defaults file never goes back to a lower
 // serial number.
 #include <algorithm>
 #include <cctype>
@@ -17,6 +17,7 @@
 
 #include "console/file_helpers.h"
 #include "console/prompts.h"
+#include "platform/clock_local.h"
 #include "production/board_tests.h"
 #include "production/number_text.h"
 #include "production/unit_tables.h"
@@ -47,11 +48,12 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The bench's local date and time: the operator and the label on the board
-// go by the wall clock.
+// The board reports' date: the bench's local time, as the operator and the
+// label on the board go by the wall clock. (The .cfg report keeps the time
+// text of the unit's files, UTC.)
 std::string now_date(const UnitSession& s) {
   const int64_t now = s.clock->calendar_seconds();
-  return date_text(now + s.clock->local_offset_s(now));
+  return date_text(now + local_offset_s(now));
 }
 
 bool sensor_known(int code) {
@@ -203,7 +205,7 @@ std::string hw_report_text(const UnitSession& s) {
   const ProductionState& p = s.production;
   const UnitType& row = kUnitTypes[info.type_row];
   std::string t = "T173098\n% HW Configuration report for Velkor MRU series instrument\n\n";
-  t += "Written          : " + now_date(s) + "\n";
+  t += "Written          : " + date_text(s.clock->calendar_seconds()) + "\n";  // the unit's UTC
   t += format_text("Serial number    : %ld\n\n", static_cast<long>(info.serial));
   t += "Instrument type  : " + unit_type_model(info.type_code) + " " +
        (row.family == kFamilyKvsReport ? kvs_variant_report(info.kvs_variant) : "") + "\n";

@@ -145,6 +145,8 @@ struct BoardRun : PoweredUnit {
     probe = std::make_shared<TargetProbe>(clock);
     s.production.probe = probe;
     supply.window = {8.5, 35.6};  // a board within its supply limits
+    // Powered from the start; with "no supply found" the tool then sets nothing.
+    set_power_supply(s, 24, 0.3);
   }
   // Runs key 8 to its end with keyboard entry of the board's defaults.
   int run(const std::string& ending) {
@@ -177,7 +179,7 @@ TEST(BoardTest, ScreenAndReportShareOneVerdict) {
   }
   {
     BoardRun b;
-    b.session.production.supply_state = kSupplyNone;
+    b.session.production.supply_state = kSupplyNone;  // the board runs on a supply the tool did not find
     ASSERT_EQ(b.run("<until Summary>\nx\n"), 0) << b.screen;
     EXPECT_NE(b.report().find("\r\nBoard NOT ok\r\n"), std::string::npos) << b.report();
     EXPECT_NE(b.report().find("High/low voltage tested NOT OK"), std::string::npos);

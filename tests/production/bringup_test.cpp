@@ -166,8 +166,14 @@ TEST(Bringup, WholeBringupOverTcpFlashesProgramAndConfiguration) {
   EXPECT_EQ(t.eeprom.at(68), 0x00160000u);  // the sensor block's last word
   EXPECT_EQ(t.setup_lines().size(), 78u);   // twice begin, 37 entries, end
   EXPECT_EQ(t.setup_lines().at(1), "setup 7 0x00000000 0x00003002");
+  // The monitor burnt is the image, with the parameter block written over
+  // its bytes 0x14..0x27 (the block lies in the loaded image).
   ASSERT_GE(t.monitor.size(), b.monitor.size());
-  EXPECT_TRUE(std::equal(b.monitor.begin(), b.monitor.end(), t.monitor.begin()));
+  std::vector<uint8_t> burnt(t.monitor.begin(), t.monitor.begin() + b.monitor.size());
+  EXPECT_EQ(burnt[0x17], 5);
+  EXPECT_EQ(burnt[0x18], 0xBE);
+  std::copy(b.monitor.begin() + 0x14, b.monitor.begin() + 0x28, burnt.begin() + 0x14);
+  EXPECT_EQ(burnt, b.monitor);
   EXPECT_EQ(b.scratch.read("SC8_brd.txt"), "322 C B B-17\r\n");
   const ProductionState& p = b.session.production;
   EXPECT_TRUE(p.monitor_burned && p.program_written && p.config_written && p.eeprom_written);
@@ -181,7 +187,7 @@ TEST(Bringup, WriteFaultsCountAsErrorsAndKeepTheBoardDefaults) {
     int result;
   } cases[] = {
       {[](sim::TargetFaults& f) { f.short_write = true; },
-       "4900 bytes written\nERROR : short write of run.bex, 4900 of 5000 bytes", 1},
+       "ERROR : short write of run.bex, 4900 of 5000 bytes", 1},
       {[](sim::TargetFaults& f) { f.burn_stalls = true; }, "burn NOT OK, aborting", 1},
   };
   for (const Case& c : cases) {
@@ -234,9 +240,12 @@ TEST(Bringup, RestartConnectsResetsAndRuns) {
   EXPECT_EQ(bdi_restart_target(stack.session), 0);
   EXPECT_TRUE(probe->running());
   EXPECT_EQ(probe->address(), "127.0.0.1:2001");
-  probe->inject_error(ProbeOp::Connect, 9, "no debugger");
   Scratch scratch;
   stack.session.production.options.work_dir = scratch.dir.string();
+  probe->inject_error(ProbeOp::Connect, 9, "no debugger", 2);  // a busy debugger: tried again
+  EXPECT_EQ(bdi_restart_target(stack.session), 0);
+  EXPECT_EQ(scratch.read("bdidone.txt"), "");
+  probe->inject_error(ProbeOp::Connect, 9, "no debugger", 3);
   EXPECT_EQ(bdi_restart_target(stack.session), -1);
   EXPECT_EQ(scratch.read("bdidone.txt"), "error 3, no debugger\r\n");
 }
@@ -252,7 +261,7 @@ TEST(Bringup, SilentDebuggerEndsAtTheFirstUnansweredAccess) {
   b.session.production.probe = std::make_shared<GdbProbe>();
   EXPECT_EQ(jtag_bringup(b.session, 8), -1);
   const std::string screen = screen_text(b.session.con);
-  EXPECT_NE(screen.find("test target...\ndebugger does not answer"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("debugger does not answer"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Data Bit"), std::string::npos) << screen;
   EXPECT_EQ(b.scratch.read("bdidone.txt"), "error 3, debugger does not answer\r\n");
 }

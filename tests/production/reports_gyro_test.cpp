@@ -1,5 +1,9 @@
 // The production reports byte for byte (and what a report may not claim),
 // and the rate gyro frequency check with its place in the information query.
+#include <time.h>
+
+#include <cstdlib>
+
 #include "console/key_script.h"
 #include "production/bench_fixture.h"
 #include "production/board_init.h"
@@ -44,7 +48,28 @@ struct ReportBench {
   Scratch scratch;
 };
 
+// Sets the local time zone while it lives (the reports carry local dates).
+struct LocalZone {
+  explicit LocalZone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    if (had_)
+      ::setenv("TZ", old_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  bool had_ = false;
+  std::string old_;
+};
+
 TEST(Reports, BoardTestReportGolden) {
+  LocalZone zone("UTC0");
   ReportBench b;
   EXPECT_EQ(board_report_path(b.session), b.scratch.dir.string() + "/SC8/SC8_0042.tst");
   EXPECT_EQ(board_report_text(b.session, 0),
@@ -89,7 +114,7 @@ TEST(Reports, BoardReportClaimsNothingThatDidNotRun) {
 // date is the bench's local time.
 TEST(Reports, SixReportTakesTheDefaultsSerialAndNeverMovesTheFileBack) {
   ReportBench b;
-  b.clock.set_local_offset(3600);
+  LocalZone zone("UTC-1");  // an hour ahead of UTC
   UnitInfo& i = b.session.info;
   i.io_kind = 1;
   i.boards[1] = {97, 'B', 'A', 1, 0, 433};
@@ -108,6 +133,7 @@ TEST(Reports, SixReportTakesTheDefaultsSerialAndNeverMovesTheFileBack) {
             "\r\nSID interface Not tested\r\n");
   EXPECT_EQ(b.scratch.read("SID_brd.txt"), "501 B A batch-sid\r\n");
   b.scratch.write("SID_brd.txt", "900 B A batch-sid\n");  // moved on since the defaults were read
+  std::filesystem::remove(b.scratch.path("sid/sid_0500.tst"));
   EXPECT_EQ(write_six_report(b.session, defaults), 1);
   EXPECT_EQ(b.scratch.read("SID_brd.txt"), "900 B A batch-sid\r\n");
   i.six_result = 1;
