@@ -91,7 +91,7 @@ VORN_COM1="$work/psu" VORN_KEYS=keys.txt VORN_SCREEN=screen.txt \
 check_exit $? "board test run"
 report=SC8/SC8_41877.tst
 [ -f "$report" ] || missed "no report $report"
-last=$(awk 'BEGIN { RS = "\f\n" } { d = $0 } END { print d }' screen.txt)
+last=$(dump 2)  # the summary
 verdict_ok=0
 grep -q "^Board ok" "$report" 2>/dev/null && verdict_ok=1
 if [ $verdict_ok -eq 1 ]; then
