@@ -80,9 +80,11 @@ KEYS
 case $case in
   silent|memory|neverruns)
     printf '<until test target...>\n<until :(>\n<wait 500>\n<screen>\nc\n<until ERRORS>\nc\n' >> keys.txt ;;
+  burnstall|shortwrite)
+    printf '<until load monitor program>\n<until restart MRU..>\n<until   ERRORS>\nc\n' >> keys.txt ;;
   *)
-    printf '<until Test results OK>\n<until restart MRU..>\n<screen>\n<until Wait for Restart>\n' >> keys.txt
-    printf '<until Communication>\n<until ERRORS>\nc\n' >> keys.txt ;;
+    printf '<until Test results OK>\n<until restart MRU..>\n<until get config file>\n' >> keys.txt
+    printf '<until Set 24 Volt nominal>\n' >> keys.txt ;;
 esac
 printf '<until Summary:>\n<wait 300>\n<screen>\nx\n<until Give command>\n.\ny\n' >> keys.txt
 
@@ -91,7 +93,7 @@ VORN_COM1="$work/psu" VORN_KEYS=keys.txt VORN_SCREEN=screen.txt \
 check_exit $? "board test run"
 report=SC8/SC8_41877.tst
 [ -f "$report" ] || missed "no report $report"
-last=$(dump 2)  # the summary
+last=$(awk 'BEGIN { RS = "\f\n" } /Summary:/ { d = $0 } END { print d }' screen.txt)
 verdict_ok=0
 grep -q "^Board ok" "$report" 2>/dev/null && verdict_ok=1
 if [ $verdict_ok -eq 1 ]; then
