@@ -35,6 +35,7 @@ std::optional<std::string> parse_bench_option(const std::vector<std::string>& ar
   if (a == "--jtag-never-runs") return out.faults.never_runs = true, "";
   if (a == "--jtag-burn-stall") return out.faults.burn_stalls = true, "";
   if (a == "--jtag-short-write") return out.faults.short_write = true, "";
+  if (a == "--jtag-silent") return out.jtag_silent = true, "";
   if (a != "--jtag" && a != "--tenma" && a != "--pl601" && a != "--supply-delay") return std::nullopt;
   if (i + 1 >= args.size()) return "missing value after " + a;
   const std::string& value = args[++i];
@@ -55,7 +56,7 @@ std::optional<std::string> parse_bench_option(const std::vector<std::string>& ar
 std::string bench_usage_text() {
   return "                [--tenma <symlink> | --pl601 <symlink>] [--supply-delay <ms>]\n"
          "                [--jtag <address>:<port>] [--jtag-memory-fault] [--jtag-never-runs]\n"
-         "                [--jtag-burn-stall] [--jtag-short-write]\n";
+         "                [--jtag-burn-stall] [--jtag-short-write] [--jtag-silent]\n";
 }
 
 std::optional<std::string> Bench::open(const BenchSetup& setup,
@@ -72,6 +73,7 @@ std::optional<std::string> Bench::open(const BenchSetup& setup,
     jtag_ = std::make_unique<GdbTargetServer>();
     if (auto e = jtag_->open(setup.jtag)) return e;
     jtag_->target.faults = setup.faults;
+    jtag_->silent_after_setup = setup.jtag_silent;
     jtag_->on_log = [this](const std::string& line) {
       if (on_log) on_log(line);
     };
@@ -83,8 +85,7 @@ std::optional<std::string> Bench::open(const BenchSetup& setup,
 int Bench::fds(int* out, int capacity) const {
   int n = 0;
   if (supply_pty_ && n < capacity) out[n++] = supply_pty_->fd();
-  if (jtag_ && jtag_->listen_fd() >= 0 && n < capacity) out[n++] = jtag_->listen_fd();
-  if (jtag_ && jtag_->client_fd() >= 0 && n < capacity) out[n++] = jtag_->client_fd();
+  if (jtag_ && jtag_->wait_fd() >= 0 && n < capacity) out[n++] = jtag_->wait_fd();
   return n;
 }
 

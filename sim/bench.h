@@ -23,6 +23,7 @@ struct BenchSetup {
   SupplyModel supply_model = SupplyModel::Pl601;
   int supply_delay_ms = 0;
   TargetFaults faults;
+  bool jtag_silent = false;  // the debugger hangs after the target set-up
 };
 
 // Reads a bench option at args[i] (advancing i past its value); answers

@@ -27,13 +27,14 @@ constexpr uint32_t kMemTestStride = 0x10000;
 constexpr int32_t kMeasures[8] = {1510, 1795, 2490, 3310, 5090, 13650, -13950, 31000};
 constexpr uint32_t kStuckBit = 1u << 5;
 constexpr uint32_t kShortBy = 100;
-constexpr uint32_t kMonitorSource = 0x700000;
 constexpr uint32_t kEraseSectors = 4;
 constexpr uint32_t kStateErase = 80, kStateBurn = 81, kStateLock = 82, kStateDone = 99;
 constexpr uint32_t kBurnMonitor = 1234, kFlashProgram = 4567, kFlashConfig = 8910, kEeprom = 1112;
 constexpr uint32_t kOpen = 1, kWrite = 2, kClose = 3;
-constexpr uint32_t kFileBufferEnd = 0x700000;  // the file buffer ends where the monitor image starts
+// The buffer the flash commands copy from (parameter 1 names where in it);
+// a copy never reaches past its end.
 constexpr uint32_t kFileBuffer = 0x600000;
+constexpr uint32_t kFileBufferEnd = 0x700000;
 
 }  // namespace
 
@@ -128,7 +129,8 @@ void BoardTarget::measure() {
 }
 
 std::vector<uint8_t> BoardTarget::copy_out(uint32_t address, uint32_t length) const {
-  std::vector<uint8_t> bytes(std::min<uint32_t>(length, kFileBufferEnd - kFileBuffer));
+  const uint32_t room = address >= kFileBuffer && address < kFileBufferEnd ? kFileBufferEnd - address : 0;
+  std::vector<uint8_t> bytes(std::min(length, room));
   read(address, bytes.data(), static_cast<uint32_t>(bytes.size()));
   return bytes;
 }
@@ -144,7 +146,7 @@ void BoardTarget::burn_step() {
     write_word(kMailResult3, kStateErase);
   } else if (n == kEraseSectors) {
     write_word(kMailResult3, kStateBurn);
-    monitor = copy_out(kMonitorSource, read_word(kMailParam3));
+    monitor = copy_out(read_word(kMailParam1), read_word(kMailParam3));
   } else if (n == kEraseSectors + 1) {
     write_word(kMailResult3, kStateLock);
   } else {

@@ -13,9 +13,13 @@
 // fails), a program that never counts, a burn that stalls, a short flash
 // write.
 //
+// The burn copies the monitor from the address in parameter 1 (the file
+// buffer at 0x600000, where a monitor linked at 0xFFF00000 lands when it is
+// loaded 0x700000 higher: the addresses wrap at 4 GiB).
+//
 // Invariants: memory is kept in pages allocated on first write, at most
-// kTargetPagesMax of them; a flash file never grows beyond the buffer it
-// was copied from.
+// kTargetPagesMax of them; a flash file or the monitor never holds more than
+// what lies between its source address and the end of the file buffer.
 #pragma once
 
 #include <array>

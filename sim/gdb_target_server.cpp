@@ -76,23 +76,24 @@ std::string GdbTargetServer::where() const {
   return std::string(ip) + ":" + std::to_string(port_);
 }
 
+int GdbTargetServer::wait_fd() const { return client_fd_ >= 0 ? client_fd_ : listen_fd_; }
+
 void GdbTargetServer::step(int wait_ms) {
-  pollfd fds[2];
-  nfds_t count = 0;
-  if (listen_fd_ >= 0) fds[count++] = {listen_fd_, POLLIN, 0};
-  if (client_fd_ >= 0) fds[count++] = {client_fd_, POLLIN, 0};
-  if (count == 0 || ::poll(fds, count, wait_ms) <= 0) return;
-  if (listen_fd_ >= 0 && (fds[0].revents & POLLIN)) accept_client();
+  const int fd = wait_fd();
+  if (fd < 0) return;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, wait_ms) <= 0) return;
   take_input();
+  if (client_fd_ < 0) accept_client();
 }
 
+// Takes the next waiting client, if any; called only while none is served,
+// so a second client waits in the backlog until the first has gone.
 void GdbTargetServer::accept_client() {
+  if (listen_fd_ < 0) return;
   const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
-  if (client_fd_ >= 0) {  // one debugger client at a time
-    ::close(fd);
-    return;
-  }
+  silent_ = false;
   int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   client_fd_ = fd;
@@ -124,12 +125,13 @@ void GdbTargetServer::take_input() {
   uint8_t buffer[kReceiveChunk];
   while (client_fd_ >= 0) {
     const ssize_t n = ::recv(client_fd_, buffer, sizeof buffer, 0);
-    if (n == 0) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) {  // the client closed, or its connection broke
       close_client();
       if (on_log) on_log("jtag: debugger left");
       return;
     }
-    if (n < 0) return;
+    if (silent_) continue;  // a debugger that hangs: reads everything, answers nothing
     for (ssize_t i = 0; i < n; ++i) {
       switch (reader_.feed(buffer[i])) {
         case RemoteItem::Packet: {
@@ -165,6 +167,10 @@ std::string GdbTargetServer::monitor(const std::string& command) {
   }
   if (command.rfind("setup", 0) == 0) {
     target.set_up(command);
+    if (command == "setup end" && silent_after_setup) {
+      silent_ = true;
+      if (on_log) on_log("jtag: the debugger goes silent");
+    }
     return "OK";
   }
   return "E01";

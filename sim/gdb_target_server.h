@@ -5,8 +5,13 @@
 // the protocol gives for what a server does not support.
 //
 // The server never blocks: step() waits at most its time in poll() and
-// handles what came. Invariants: one client at most; a packet longer than
-// the reader's limit is refused with '-'.
+// handles what came. Invariants: one client at most, as a one-client
+// debugger serves them: a second client waits in the listening backlog
+// (unanswered) until the first has closed or its connection broke; a packet
+// longer than the reader's limit is refused with '-'.
+//
+// Fault switch: a debugger that answers the target set-up and then hangs
+// (reads everything, answers nothing) until the next client connects.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +35,9 @@ class GdbTargetServer {
   std::optional<std::string> open(const std::string& where);
   int port() const { return port_; }
   std::string where() const;
-  // Descriptors to wait on (the listening socket and the client).
-  int listen_fd() const { return listen_fd_; }
-  int client_fd() const { return client_fd_; }
+  // The one descriptor to wait on: the client while one is served, else the
+  // listening socket (so a waiting second client wakes nobody).
+  int wait_fd() const;
   // Waits up to wait_ms for input and handles it.
   void step(int wait_ms);
   // Handles one packet's payload; answers the reply payload, or nothing when
@@ -40,6 +45,7 @@ class GdbTargetServer {
   std::optional<std::string> handle(const std::string& payload);
 
   BoardTarget target;
+  bool silent_after_setup = false;
   std::function<void(const std::string&)> on_log;
 
  private:
@@ -53,6 +59,7 @@ class GdbTargetServer {
   int client_fd_ = -1;
   int port_ = 0;
   uint32_t address_ = 0;
+  bool silent_ = false;
   RemoteReader reader_;
 };
 

@@ -4,14 +4,21 @@
 // file and a rename, with CR LF line ends.
 //
 // Kept true: a report says "ok" or "tested OK" only for a test that ran and
-// passed, and names only the bring-up steps that finished.
+// passed, names only the bring-up steps that finished and every step whose
+// errors the operator went past; the board report's "Board ok" and the
+// screen's green label come from board_verdict alone. Board report dates
+// are the bench's local time. A board defaults file never goes back to a lower
+// serial number.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "console/file_helpers.h"
 #include "console/number_text.h"
 #include "console/prompts.h"
+#include "platform/clock_local.h"
 #include "production/board_tests.h"
 #include "session/paths.h"
 #include "session/unit_files.h"
@@ -33,6 +40,7 @@ constexpr uint32_t kDitherSerialAbove = 1000;
 constexpr double kMillionth = 1e6;
 constexpr int kFamilyKvsReport = 2;
 constexpr int kSlotCount = 8;
+constexpr size_t kDefaultsLineCap = 255;
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -40,7 +48,13 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::string now_date(const UnitSession& s) { return date_text(s.clock->calendar_seconds()); }
+// The board reports' date: the bench's local time, as the operator and the
+// label on the board go by the wall clock. (The .cfg report keeps the time
+// text of the unit's files, UTC.)
+std::string now_date(const UnitSession& s) {
+  const int64_t now = s.clock->calendar_seconds();
+  return date_text(now + local_offset_s(now));
+}
 
 bool sensor_known(int code) {
   for (int i = 0; i < kSensorTypeRows; ++i)
@@ -63,8 +77,10 @@ const char* result_text(int result, const char* ok, const char* not_tested, cons
   return result == 1 ? ok : result == 2 ? not_tested : not_ok;
 }
 
-// Writes text to path; false when the file could not be made.
+// Writes text to path, making its folder when missing; false when the file
+// could not be made.
 bool write_report(const std::string& path, const std::string& text) {
+  make_parent_folder(path);
   ReplaceFile file(path);
   if (!file.is_open()) return false;
   file.write_text(text);
@@ -80,30 +96,36 @@ bool may_overwrite(UnitSession& s, const std::string& path) {
   return prompt_yes_no(s.con, "", 1) == 1;
 }
 
-// The board's identity for the sensor interface report: the unit's own
-// slot when the unit reports one, else the board defaults.
-struct IoBoard {
-  int serial;
-  char version;
-  char revision;
-};
-IoBoard io_board(const UnitSession& s, const BoardDefault& d) {
-  const BoardInfo& b = s.info.boards[1];
-  if (b.serial != 0)
-    return {static_cast<int>(b.serial), static_cast<char>(b.version), static_cast<char>(b.revision)};
-  return {d.next_serial, d.version, d.revision};
-}
-
 std::string io_name(const UnitSession& s) { return s.info.io_kind == kSidKind ? "SID" : "SIB"; }
 
-// "Board ok" needs every test the report lists to have run and passed.
-bool board_passed(const UnitSession& s, int result) {
-  const UnitInfo& i = s.info;
-  return result == 0 && i.comm_result == 1 && i.hilo_result == 1 &&
-         (s.production.cpu.kind != 8 || i.board_test_result == 1);
+// The serial number a defaults file holds first; 0 when it has none.
+int defaults_file_serial(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  int serial = 0;
+  if (in && read_text_line(in, line, kDefaultsLineCap)) std::sscanf(line.c_str(), "%d", &serial);
+  return serial;
 }
 
 }  // namespace
+
+void make_parent_folder(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+}
+
+bool board_verdict(const UnitSession& s, int result) {
+  const UnitInfo& i = s.info;
+  return result == 0 && i.comm_result == 1 && i.hilo_result == 1 &&
+         (s.production.cpu.kind != 8 || i.board_test_result == 1) && s.production.overrides.empty();
+}
+
+bool advance_defaults_file(const std::string& path, int next_serial, char version, char revision,
+                           const std::string& batch) {
+  const int serial = std::max(next_serial, defaults_file_serial(path));
+  return write_report(path, format_text("%d %c %c ", serial, version, revision) + batch + "\n");
+}
 
 std::string board_report_path(const UnitSession& s) {
   const CpuBoardRecord& cpu = s.production.cpu;
@@ -121,7 +143,8 @@ std::string board_report_text(const UnitSession& s, int result) {
                    cpu.version, cpu.revision, 0) +
        cpu.batch + "\n";
   t += std::string("\nTest Software ") + kVersionText + "\n";
-  t += board_passed(s, result) ? "\nBoard ok\n" : "\nBoard NOT ok\n";
+  t += board_verdict(s, result) ? "\nBoard ok\n" : "\nBoard NOT ok\n";
+  for (const std::string& step : p.overrides) t += "Operator went on past errors: " + step + "\n";
   t += "\nVoltages";
   for (int i = 0; i < kVoltageLines; ++i) t += format_text(" %8.3f", cpu.voltages[i] / kMilli);
   t += format_text("\nTemp     %8.3f", cpu.voltages[kVoltageLines] / kMilli);
@@ -144,16 +167,15 @@ std::string board_report_text(const UnitSession& s, int result) {
 std::string six_report_path(const UnitSession& s, const BoardDefault& board) {
   const std::string dir = s.info.io_kind == kSidKind ? "sid/sid_" : "sib/sib_";
   return site_path(s.production.options.report_dir + dir +
-                   format_text("%04d.tst", io_board(s, board).serial));
+                   format_text("%04d.tst", board.next_serial));
 }
 
-std::string six_report_text(const UnitSession& s, const BoardDefault& board) {
-  const IoBoard b = io_board(s, board);
+std::string six_report_text(const UnitSession& s, const BoardDefault& b) {
   const std::string name = io_name(s);
   std::string t = s.info.io_kind == kSidKind ? "MRUBT0695\n" : "MRUBT0694\n";
   t += "Test of MRU " + name + " board  " + now_date(s);
-  t += format_text("\nserial : %4d   vers : %c   rev : %c  code : %d\n", b.serial, b.version,
-                   b.revision, 0);
+  t += format_text("\nserial : %4d   vers : %c   rev : %c  code : %d\n", b.next_serial,
+                   b.version, b.revision, 0);
   t += std::string("\nTest Software ") + kVersionText + "\n";
   t += s.info.six_result == 1 ? "\nBoard ok\n" : "\nBoard NOT ok\n";
   t += "\n" + name +
@@ -173,10 +195,8 @@ int write_six_report(UnitSession& s, const BoardDefault& board) {
     console_print(s.con, "\ncould not open ");
     console_puts_plain(s.con, (path + "\n").c_str());
   }
-  const IoBoard b = io_board(s, board);
   const std::string defaults = site_path(s.production.options.board_dir + io_name(s) + "_brd.txt");
-  write_report(defaults, format_text("%d %c %c ", b.serial + 1, b.version, b.revision) +
-                             board.batch + "\n");
+  advance_defaults_file(defaults, board.next_serial + 1, board.version, board.revision, board.batch);
   return 1;
 }
 
@@ -185,7 +205,7 @@ std::string hw_report_text(const UnitSession& s) {
   const ProductionState& p = s.production;
   const UnitType& row = kUnitTypes[info.type_row];
   std::string t = "T173098\n% HW Configuration report for Velkor MRU series instrument\n\n";
-  t += "Written          : " + now_date(s) + "\n";
+  t += "Written          : " + date_text(s.clock->calendar_seconds()) + "\n";  // the unit's UTC
   t += format_text("Serial number    : %ld\n\n", static_cast<long>(info.serial));
   t += "Instrument type  : " + unit_type_model(info.type_code) + " " +
        (row.family == kFamilyKvsReport ? kvs_variant_report(info.kvs_variant) : "") + "\n";
@@ -229,10 +249,7 @@ std::string hw_report_text(const UnitSession& s) {
 }
 
 int write_hw_report(UnitSession& s) {
-  const std::string dir =
-      std::filesystem::path(site_path(s.unit_files.hw_report)).parent_path().string();
-  std::error_code ec;
-  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+  make_parent_folder(site_path(s.unit_files.hw_report));
   for (int tries = 0; tries < kNameTries; ++tries) {
     std::string name;
     prompt_string(s.con, "\nCfg file name : ", s.unit_files.hw_report, name, kCfgNameMax);

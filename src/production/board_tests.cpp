@@ -5,7 +5,9 @@
 //
 // Kept true: a report never says a test passed that did not run; the report
 // is filed only for the board that was brought up (the unit that answers
-// afterwards must carry its code and serial number).
+// afterwards must carry its code and serial number); the screen's last word
+// is the report's verdict (board_verdict), and a report that could not be
+// written is said so there.
 #include "production/board_tests.h"
 
 #include <fstream>
@@ -184,12 +186,15 @@ bool restart_and_wait(UnitSession& s) {
   return false;
 }
 
-// One sweep point: the unit still answers at v volts.
-bool answers_at(UnitSession& s, double volts) {
+// One sweep point: kAnswers when the unit still answers at v volts,
+// kSilent when it does not, kNotSet when the supply could not be set (the
+// point then says nothing about the unit).
+enum SweepPoint { kAnswers, kSilent, kNotSet };
+SweepPoint answers_at(UnitSession& s, double volts) {
   console_print(s.con, "%8.3f\b\b\b\b\b\b\b\b", volts);
-  if (set_power_supply(s, volts, kSweepAmps) != 0) return true;
+  if (set_power_supply(s, volts, kSweepAmps) != 0) return kNotSet;
   pause(s, kSweepStepMs);
-  return unit_alive(s);
+  return unit_alive(s) ? kAnswers : kSilent;
 }
 
 void show_limit(UnitSession& s, double value, bool bad) {
@@ -253,7 +258,7 @@ int test_running_board(UnitSession& s) {
   if (s.production.cpu.kind == 8) {
     if (scx_test(s) != 0) {
       console_print(s.con, "\n Sensor interface errors..");
-      if (key_wait(s.con) != 'c') return kAbandon;
+      if (!operator_goes_on(s, "sensor interface test")) return kAbandon;
     } else {
       pause(s, kReadPauseMs);
     }
@@ -274,6 +279,7 @@ void file_report(UnitSession& s, int result) {
     }
   }
   const std::string text = board_report_text(s, result);
+  make_parent_folder(path);
   ReplaceFile file(path);
   bool written = file.is_open();
   if (written) {
@@ -287,7 +293,10 @@ void file_report(UnitSession& s, int result) {
     console_puts_plain(s.con, (path + "\n").c_str());
   }
   pause(s, kReadPauseMs);
-  if (!written) return;
+  if (!written) {
+    console_print(s.con, "\nERRORS.. no report written, no green label on Board");
+    return;
+  }
   console_print(s.con, "\nSummary:\n");
   colour_pair2(s.con, 1);
   size_t start = 0;
@@ -299,7 +308,8 @@ void file_report(UnitSession& s, int result) {
     start = end + 1;
   }
   colour_pair1(s.con, 1);
-  console_print(s.con, result != 0 ? "ERRORS.." : "remember to affix a green label on Board");
+  console_print(s.con, board_verdict(s, result) ? "remember to affix a green label on Board"
+                                                 : "ERRORS..");
 }
 
 }  // namespace
@@ -324,6 +334,7 @@ int board_test(UnitSession& s, int kind) {
   s.info.comm_result = 2;
   s.info.hilo_result = 2;
   s.info.board_test_result = 2;
+  s.production.overrides.clear();
   if (set_supply(s, 0, kBoardAmps) != 0) return -1;
   console_print(s.con, "\n Connect Debug port, (and dummy sensors) and hit a key ...");
   const int key = key_wait(s.con);
@@ -335,9 +346,9 @@ int board_test(UnitSession& s, int kind) {
   int result = bringup;
   if (bringup == -1) {
     console_print(s.con, "\n");
-    const int go_on = key_wait(s.con);
+    const bool go_on = operator_goes_on(s, "bring-up stopped");
     console_clear(s.con);
-    if (go_on != 'c') return -1;
+    if (!go_on) return -1;
   }
   if (bringup == 0) {
     result = test_running_board(s);
@@ -349,7 +360,7 @@ int board_test(UnitSession& s, int kind) {
   }
   if (result != 0) {
     console_print(s.con, "   ERRORS %d\n", result);
-    if (key_wait(s.con) != 'c') return -1;
+    if (!operator_goes_on(s, format_text("board test errors %d", result).c_str())) return -1;
   }
   file_report(s, result);
   key_wait(s.con);
@@ -371,8 +382,9 @@ int voltage_limit_test(UnitSession& s, int kind) {
   console_print(s.con, "\nLow  voltage limit...");
   for (int j = 0; j < kLowSteps; ++j) {
     const double v = kLowStart - kSweepStep * j;
-    if (!answers_at(s, v)) break;
-    low = v;
+    const SweepPoint point = answers_at(s, v);
+    if (point == kSilent) break;
+    if (point == kAnswers) low = v;
   }
   info.hilo_low = low;
   show_limit(s, low, low > kLowMax);
@@ -382,8 +394,9 @@ int voltage_limit_test(UnitSession& s, int kind) {
   console_print(s.con, "\nHigh voltage limit...");
   for (int k = 0; k < kHighSteps; ++k) {
     const double v = kHighFirst + kSweepStep * k;
-    if (!answers_at(s, v)) break;
-    high = v;
+    const SweepPoint point = answers_at(s, v);
+    if (point == kSilent) break;
+    if (point == kAnswers) high = v;
   }
   info.hilo_high = high;
   show_limit(s, high, high < kHighMin || high > kHighMax);

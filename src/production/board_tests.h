@@ -32,6 +32,17 @@ int identify_cpu_board(UnitSession& session, int kind);
 std::string board_report_text(const UnitSession& session, int result);
 std::string six_report_text(const UnitSession& session, const BoardDefault& board);
 std::string hw_report_text(const UnitSession& session);
+// The board test's one verdict, shown on the screen and written as "Board
+// ok": the run's result is 0, every test the report lists ran and passed,
+// and the operator went past no step's errors.
+bool board_verdict(const UnitSession& session, int result);
+// Rewrites a board defaults file with "%d %c %c %s": the larger of
+// next_serial and the number the file holds, so it never goes back to a
+// serial number already issued. False when it could not be written.
+bool advance_defaults_file(const std::string& path, int next_serial, char version, char revision,
+                           const std::string& batch);
+// Makes the folder a report goes into when it is missing.
+void make_parent_folder(const std::string& path);
 // Where the reports go.
 std::string board_report_path(const UnitSession& session);
 std::string six_report_path(const UnitSession& session, const BoardDefault& board);

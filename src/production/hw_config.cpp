@@ -118,7 +118,9 @@ bool is_ring_laser(uint16_t code) { return code >= kRingLaserFirst && code <= kR
 
 void virginize_asked(UnitSession& session) {
   Console& con = session.con;
-  console_print(con, "\nvirginize MRU is clearing number of starts, accumulated run time, and all events");
+  // The work window holds 79 characters a line: the sentence goes on two.
+  console_print(con, "\nvirginize MRU is clearing number of starts, accumulated run time,");
+  console_print(con, "\n and all events");
   console_print(con, "\n Also, gyro serial numbers are set to zero");
   if (prompt_yes_no(con, "\nvirginize MRU ?", 0) != 1) return;
   console_print(con, "\nvirginize MRU...");

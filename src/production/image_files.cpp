@@ -114,14 +114,15 @@ int parse_srecords(const uint8_t* data, size_t size, uint32_t offset, const Targ
     while (length > 0 && data[start + length - 1] == '\r') --length;
     if (length == 0) continue;
     int code = decode_line(data + start, length, r);
+    const uint32_t at = r.address + offset;  // wraps at 4 GiB, as the target's address bus does
     if (code == kImageOk && is_data_type(r.type) &&
-        !inside(map, uint64_t{r.address} + offset, static_cast<uint64_t>(r.data_count)))
+        !inside(map, at, static_cast<uint64_t>(r.data_count)))
       code = kImageOutsideMap;
     if (code != kImageOk) {
       error = "line " + std::to_string(line_number) + ": " + error_name(code);
       return code;
     }
-    if (is_data_type(r.type)) append(parsed, r.address + offset, r.data, r.data_count);
+    if (is_data_type(r.type)) append(parsed, at, r.data, r.data_count);
   }
   if (parsed.empty()) return error = "no data records", kImageEmpty;
   image = std::move(parsed);

@@ -5,7 +5,7 @@
 //
 // Kept true: nothing is answered as an image unless every record of the file
 // was well formed, its checksum right and every byte's address (with the
-// load offset) inside the target's memory map; so a damaged file never
+// load offset, wrapped at 4 GiB) inside the target's memory map; so a damaged file never
 // reaches the target, not even in part. Sizes are bounded before anything is
 // read.
 #pragma once
@@ -42,8 +42,11 @@ constexpr int kImageBadChecksum = -4;
 constexpr int kImageOutsideMap = -5;
 constexpr int kImageEmpty = -6;
 
-// Parses S-record text; every data byte goes to its address + offset. The
-// error text names the line and what is wrong with it.
+// Parses S-record text; every data byte goes to its address + offset,
+// taken modulo 2^32: the monitor is linked at the top of the address space
+// (0xFFF00000) and loaded 0x700000 higher, which lands it in the file
+// buffer at 0x600000, where the burn command reads it. The error text names
+// the line and what is wrong with it.
 int parse_srecords(const uint8_t* data, size_t size, uint32_t offset, const TargetMemoryMap& map,
                    ProbeImage& image, std::string& error);
 // Takes a binary file's bytes as one chunk at address.

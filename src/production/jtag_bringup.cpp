@@ -9,6 +9,7 @@
 #include "console/number_text.h"
 #include "link/link_trace.h"
 #include "platform/gdb_probe.h"
+#include "production/board_tests.h"
 #include "production/image_files.h"
 #include "session/paths.h"
 
@@ -21,6 +22,10 @@ constexpr const char* kConfigFile = "mb.cfu";
 constexpr const char* kDoneFile = "bdidone.txt";
 
 constexpr int kConnectPauseMs = 100;
+// A one-client debugger takes a new connection only once it has seen the
+// last one closed; a reconnect right after a close may find it still busy.
+constexpr int kConnectTries = 3;
+constexpr int kConnectRetryMs = 500;
 constexpr int kErrorPauseMs = 3000;
 constexpr int kRestartPauseMs = 1000;
 constexpr int kRestartStepMs = 300;
@@ -138,19 +143,33 @@ class Bringup {
  private:
   Console& con() { return s_.con; }
   void pause(int ms) { pause_ms(*s_.link, ms); }
-  void write(uint32_t address, uint32_t value) { probe_.write_word(address, value); }
+  // The first failed debugger access is kept; every later access is skipped,
+  // and the step that sees it ends the bring-up with the debugger's error.
+  void note(int code) {
+    if (failed_ == 0) failed_ = code;
+  }
+  int debugger_failed() { return bdi_error(s_, failed_); }
+  void write(uint32_t address, uint32_t value) {
+    if (failed_ == 0) note(probe_.write_word(address, value));
+  }
   uint32_t read(uint32_t address) {
     uint32_t v = 0;
-    probe_.read_word(address, v);
+    if (failed_ == 0) note(probe_.read_word(address, v));
+    return v;
+  }
+  uint32_t read_state() {
+    uint32_t v = 0;
+    if (failed_ == 0) note(probe_.read_register(kStateRegister, v));
     return v;
   }
   void run_for(int ms) {
-    probe_.run();
-    pause(ms);
-    probe_.stop();
+    if (failed_ != 0) return;
+    note(probe_.run());
+    if (failed_ == 0) pause(ms);
+    if (failed_ == 0) note(probe_.stop());
   }
   void run_to_next_second();
-  bool go_on_after_errors();
+  bool go_on_after_errors(const char* step);
   int connect_and_set_up();
   bool data_bus_test();
   bool address_bus_test();
@@ -177,25 +196,29 @@ class Bringup {
   DebugProbe& probe_;
   const KindRow& row_;
   TargetMemoryMap map_;
+  int failed_ = 0;
 };
 
 void Bringup::run_to_next_second() {
-  probe_.run();
+  if (failed_ != 0) return;
+  note(probe_.run());
   const int64_t second = s_.clock->calendar_seconds();
-  for (int waited = 0; waited < kSecondWaitMaxMs && s_.clock->calendar_seconds() == second;
+  for (int waited = 0; failed_ == 0 && waited < kSecondWaitMaxMs &&
+                       s_.clock->calendar_seconds() == second;
        waited += kSecondStepMs)
     pause(kSecondStepMs);
-  probe_.stop();
+  if (failed_ == 0) note(probe_.stop());
 }
 
-bool Bringup::go_on_after_errors() {
+// The operator's choice after a test with errors; going on ("c") is kept
+// as an override of that step.
+bool Bringup::go_on_after_errors(const char* step) {
   console_print(con(), "\n .. errors:(");
-  return key_wait(con()) == 'c';
+  return operator_goes_on(s_, step);
 }
 
 int Bringup::connect_and_set_up() {
-  int code = probe_.connect(s_.production.options.bdi_address);
-  if (code != 0) code = probe_.connect(s_.production.options.bdi_address);
+  int code = connect_debugger(s_);
   if (code == 0) {
     pause(kConnectPauseMs);
     probe_.reset_target();
@@ -208,47 +231,50 @@ int Bringup::connect_and_set_up() {
 
 bool Bringup::data_bus_test() {
   int errors = 0;
-  for (int bit = 0; bit < kDataBits; ++bit) {
+  for (int bit = 0; bit < kDataBits && failed_ == 0; ++bit) {
     const uint32_t set = uint32_t{1} << bit;
     write(kDataTestAddress, set);
     write(kDataGuardAddress, 0);
     const uint32_t got = read(kDataTestAddress);
-    if (got == set) continue;
+    if (got == set || failed_ != 0) continue;
     console_print(con(), "\nData Bit %2d error: set %08x,  get %08x", bit, set, got);
     ++errors;
   }
-  return errors == 0 || go_on_after_errors();
+  if (failed_ != 0) return false;
+  return errors == 0 || go_on_after_errors("memory test (data bus)");
 }
 
 bool Bringup::address_bus_test() {
   int errors = 0;
   for (int bit = kFirstBusBit; bit <= kLastBusBit; ++bit)
     write(uint32_t{1} << bit, uint32_t{1} << bit);
-  for (int bit = kFirstBusBit; bit <= kLastBusBit; ++bit) {
+  for (int bit = kFirstBusBit; bit <= kLastBusBit && failed_ == 0; ++bit) {
     const uint32_t address = uint32_t{1} << bit;
     const uint32_t got = read(address);
-    if (got == address) continue;
+    if (got == address || failed_ != 0) continue;
     console_print(con(), "\nAdress %2d error: set %08x,  get %08x, at %08x", bit, address, got,
                   address);
     ++errors;
   }
-  return errors == 0 || go_on_after_errors();
+  if (failed_ != 0) return false;
+  return errors == 0 || go_on_after_errors("memory test (address bus)");
 }
 
 bool Bringup::pattern_test() {
   int errors = 0;
   uint32_t pattern = kPatternSeed;
-  for (int bit = 0; bit <= kLastBusBit; ++bit, pattern = ~pattern) {
+  for (int bit = 0; bit <= kLastBusBit && failed_ == 0; ++bit, pattern = ~pattern) {
     const uint32_t address = uint32_t{1} << bit;
     write(address, pattern);
     read(kPatternGuardAddress);
     const uint32_t got = read(address);
-    if (got == pattern) continue;
+    if (got == pattern || failed_ != 0) continue;
     console_print(con(), "\nAdress %2d error: set %08x,  get %08x, at %08x", bit, pattern, got,
                   address);
     ++errors;
   }
-  return errors == 0 || go_on_after_errors();
+  if (failed_ != 0) return false;
+  return errors == 0 || go_on_after_errors("memory test (pattern)");
 }
 
 // Parses the whole file before anything is written; a file that does not
@@ -271,10 +297,11 @@ int Bringup::load_init_program() {
 }
 
 bool Bringup::init_program_runs() {
-  for (int i = 0; i < kRunTries; ++i) {
+  for (int i = 0; i < kRunTries && failed_ == 0; ++i) {
     run_for(kRunTryMs);
     read(kMailMemTestAddress);
     const uint32_t counter = read(kMailMemTestCounter);
+    if (failed_ != 0) break;
     console_print(con(), " %d", static_cast<int>(counter));
     if (init_program_running(counter)) return true;
   }
@@ -284,8 +311,7 @@ bool Bringup::init_program_runs() {
 // One second of the voltage check; answers the bad items.
 int Bringup::measure_once() {
   run_to_next_second();
-  uint32_t state = 0;
-  probe_.read_register(kStateRegister, state);
+  read_state();
   CpuBoardRecord& cpu = s_.production.cpu;
   cpu.cpld_version = static_cast<int>(read(kMailCpld));
   const uint32_t i2c = read(kMailI2c);
@@ -293,9 +319,11 @@ int Bringup::measure_once() {
   const uint32_t mem_address = read(kMailMemTestAddress);
   const uint32_t mem_counter = read(kMailMemTestCounter);
   int errors = 0;
+  for (int i = 0; i < kMeasureCount; ++i)
+    cpu.voltages[i] = static_cast<int32_t>(read(kMailMeasures + 4 * i));
+  if (failed_ != 0) return 0;
   console_print_at(con(), 1, 7, "volt:");
   for (int i = 0; i < kMeasureCount; ++i) {
-    cpu.voltages[i] = static_cast<int32_t>(read(kMailMeasures + 4 * i));
     const int diff = cpu.voltages[i] - kMeasureRef[i];
     const bool bad = diff > kMeasureTol[i] || diff < -kMeasureTol[i];
     errors += bad;
@@ -321,6 +349,7 @@ int Bringup::check_board() {
   int errors = 0;
   for (;;) {
     errors = measure_once();
+    if (failed_ != 0) return 0;
     const int64_t elapsed = s_.clock->monotonic_ms() - start;
     if (elapsed >= kCheckMaxMs || (elapsed >= kCheckMinMs && errors == 0)) break;
   }
@@ -344,10 +373,10 @@ int Bringup::burn_monitor() {
   console_print(con(), "start programming...\n");
   for (int second = 0; second < kBurnLimitS; ++second) {
     run_to_next_second();
-    uint32_t state = 0;
-    probe_.read_register(kStateRegister, state);
+    read_state();
     uint32_t words[kProbeReaders] = {};
     for (int i = 0; i < kProbeReaders; ++i) words[i] = read(kMailResult0 + 4 * i);
+    if (failed_ != 0) return debugger_failed();
     const int sector = static_cast<int>(words[0]);
     switch (words[3]) {
       case kBurnErasing: case kBurnErasing2:
@@ -405,20 +434,26 @@ int Bringup::flash_file(const std::string& local, const char* target, uint32_t c
   print_plain(s_, local);
   console_print(con(), " to flash file %s..\n", target);
   run_for(kFileStepMs);
-  uint32_t opened = 0;
-  if (probe_.read_word(kMailResult2, opened) != 0 || opened == 0) {
+  const uint32_t opened = read(kMailResult2);
+  if (failed_ != 0) return debugger_failed();
+  if (opened == 0) {
     console_print(con(), "ERROR : could not open %s on target\n", target);
     ++errors;
   }
   mail(command, 0, kFileWrite, length);
   run_for(write_ms);
   const uint32_t written = read(kMailResult1);
+  if (failed_ != 0) return debugger_failed();
   console_print(con(), "%d bytes written\n", static_cast<int>(written));
-  if (written != length) ++errors;  // a short write leaves a damaged file on the board
+  if (written != length) {  // a short write leaves a damaged file on the board
+    console_print(con(), "ERROR : short write of %s, %u of %u bytes\n", target, written, length);
+    ++errors;
+  }
   mail(command, 0, kFileClose, length);
   run_for(kFileStepMs);
-  uint32_t closed = 1;
-  if (probe_.read_word(kMailResult0, closed) != 0 || closed != 0) {
+  const uint32_t closed = read(kMailResult0);
+  if (failed_ != 0) return debugger_failed();
+  if (closed != 0) {
     console_print(con(), "ERROR : could not close %s on target\n", target);
     ++errors;
   }
@@ -439,8 +474,9 @@ int Bringup::write_eeprom() {
       console_print(con(), "%d ", block++);
     }
     run_for(kEepromWriteMs);
-    uint32_t command = 1;
-    if (probe_.read_word(kMailCommand, command) == 0 && command == 0) continue;
+    const uint32_t command = read(kMailCommand);
+    if (failed_ != 0) return debugger_failed();
+    if (command == 0) continue;
     console_print(con(), w.sensor_block ? "\nERROR : error on eeprom write"
                                         : "ERROR : error on eeprom write\n");
     ++errors;
@@ -452,17 +488,15 @@ int Bringup::write_eeprom() {
 void Bringup::advance_board_defaults() {
   const CpuBoardRecord& cpu = s_.production.cpu;
   const std::string path = site_path(s_.production.options.board_dir + cpu.name + "_brd.txt");
-  ReplaceFile file(path);
-  if (!file.is_open()) return;
-  file.write_text(format_text("%d %c %c ", cpu.serial + 1, cpu.version, cpu.revision) + cpu.batch +
-                  "\n");
-  file.commit();
+  advance_defaults_file(path, cpu.serial + 1, cpu.version, cpu.revision, cpu.batch);
 }
 
 int Bringup::run() {
   if (connect_and_set_up() != 0) return -2;
   console_print(con(), "\ntest target...");
-  if (!data_bus_test() || !address_bus_test() || !pattern_test()) return -1;
+  const bool memory_passed = data_bus_test() && address_bus_test() && pattern_test();
+  if (failed_ != 0) return debugger_failed();
+  if (!memory_passed) return -1;
   console_print(con(), " OK :)");
   console_print(con(), "\nload SCx Init Program...");
   if (const int code = load_init_program()) return bdi_error(s_, code), -3;
@@ -474,14 +508,18 @@ int Bringup::run() {
   write(kMailMeasures, 0);
   write(kMailCommand, 0);
   write(kMailI2c, kI2cAllFaults);
-  if (!init_program_runs()) {
+  const bool runs = init_program_runs();
+  if (failed_ != 0) return debugger_failed();
+  if (!runs) {
     console_print(con(), "\nSCx Init Program NOT running !");
     console_print(con(), "\n .. this is bad :(");
-    if (key_wait(con()) != 'c') return -4;
+    if (!operator_goes_on(s_, "initialisation program not running")) return -4;
   }
-  if (check_board() != 0) {
+  const int check_errors = check_board();
+  if (failed_ != 0) return debugger_failed();
+  if (check_errors != 0) {
     console_print(con(), "\ntest results NOT OK, aborting\n");
-    if (key_wait(con()) != 'c') return -1;
+    if (!operator_goes_on(s_, "voltage check")) return -1;
   } else {
     console_print(con(), "\nTest results OK :}\n");
   }
@@ -607,11 +645,26 @@ int bdi_error(UnitSession& session, int code) {
   return -1;
 }
 
+int connect_debugger(UnitSession& session) {
+  DebugProbe& probe = session_probe(session);
+  int code = probe.connect(session.production.options.bdi_address);
+  for (int i = 1; i < kConnectTries && code != 0; ++i) {
+    pause_ms(*session.link, kConnectRetryMs);
+    code = probe.connect(session.production.options.bdi_address);
+  }
+  return code;
+}
+
+bool operator_goes_on(UnitSession& session, const char* step) {
+  if (key_wait(session.con) != 'c') return false;
+  session.production.overrides.push_back(step);
+  return true;
+}
+
 int bdi_restart_target(UnitSession& session) {
   DebugProbe& probe = session_probe(session);
   pause_ms(*session.link, kRestartPauseMs);
-  if (const int code = probe.connect(session.production.options.bdi_address))
-    return bdi_error(session, code);
+  if (const int code = connect_debugger(session)) return bdi_error(session, code);
   probe.reset_target();
   pause_ms(*session.link, kRestartStepMs);
   const int code = probe.run();

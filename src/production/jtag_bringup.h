@@ -5,7 +5,8 @@
 // its EEPROM, all through the mailbox the initialisation program serves.
 //
 // Kept true: every debugger failure is shown with the probe's own text and
-// recorded in "bdidone.txt"; no image reaches the target unless the whole
+// recorded in "bdidone.txt", and the first debugger access that fails (a
+// debugger that stops answering) ends the bring-up at once; no image reaches the target unless the whole
 // file was checked first; the board defaults file advances to the next
 // serial number only when nothing failed.
 #pragma once
@@ -84,6 +85,13 @@ DebugProbe& session_probe(UnitSession& session);
 
 // Shows the probe's text for code, pauses and records it in "bdidone.txt". Answers -1.
 int bdi_error(UnitSession& session, int code);
+// Opens the connection to the debugger: up to three tries half a second
+// apart (a one-client debugger may not yet have let the last connection
+// go). 0 or the probe's error code.
+int connect_debugger(UnitSession& session);
+// Reads the operator's key after a step with errors: true when it is "c"
+// (go on), and the step is then kept in session.production.overrides.
+bool operator_goes_on(UnitSession& session, const char* step);
 // Opens the connection, resets the target and lets it run; answers the run result.
 int bdi_restart_target(UnitSession& session);
 // The whole bring-up of the board in session.production.cpu (kind 7, 8 or

@@ -154,7 +154,7 @@ int acce_readout(int32_t code) {
 
 int write_sensor_record(UnitSession& session) {
   const int result = exchange_record(session, sensor_record(session.info, session.production));
-  session.production.sensor_info_written = 1;
+  session.production.gyro_check_due = true;  // the next information query runs the check
   return result;
 }
 

@@ -68,7 +68,6 @@ struct ProductionState {
   uint16_t dither[kRateSensors] = {};    // ring-laser gyro dither frequency per rate sensor
   uint32_t q_factor[kRateSensors] = {};  // Q factor in millionths per rate sensor
   int64_t start_counter = -1;     // the unit's count of starts; -1 until read
-  int sensor_info_written = 0;    // set when sensor information went to the unit
   int scanner_open = 0;           // the code scanner's port is open
   std::string board_text[kBoardSlots];  // batch text of each board slot
 
@@ -95,6 +94,9 @@ struct ProductionState {
   bool program_written = false;
   bool config_written = false;
   bool eeprom_written = false;
+  // The steps of the board test whose errors the operator chose to go past
+  // ("c"), in order; the report names each and the board is not ok.
+  std::vector<std::string> overrides;
   // The gyro frequency check: due once after a contact request or a sensor
   // write; its last result (-1 none, 1 shown line pending, 2 seen) and line.
   bool gyro_check_due = false;

@@ -94,7 +94,6 @@ TEST(BoardTest, ReportOnlyForTheBoardBroughtUp) {
     scratch.write("monhcc102.mot", testing::srec(3, 0, {1, 2, 3, 4}));
     scratch.write("mruv5611.bex", "program");
     scratch.write("mb.cfu", "T051008\r\n");
-    std::filesystem::create_directories(scratch.dir / "SC8");  // report directories are not made
     b.stack.options.program_file = "mruv5611.bex";
     s.hooks.contact = [&b](int) {
       link_attach(*b.session.link, b.unit_pipe.tool());
@@ -122,6 +121,110 @@ TEST(BoardTest, ReportOnlyForTheBoardBroughtUp) {
     }
     s.con.script = nullptr;
   }
+}
+
+// A whole SC8 board test on the bench: the unit on the bench supply is the
+// board brought up through the simulator's target; keys are typed as the
+// screen asks. No report folder exists beforehand.
+struct BoardRun : PoweredUnit {
+  BoardRun() {
+    UnitSession& s = session;
+    s.production.options.board_dir = scratch.dir.string() + "/";
+    s.production.options.report_dir = scratch.dir.string() + "/";
+    s.production.options.work_dir = scratch.dir.string();
+    scratch.write("SC8_brd.txt", "41877 C B lot-9\n");
+    scratch.write("ScxInit.mot", testing::srec(3, 0x20000, {1, 2, 3, 4}));
+    scratch.write("monhcc102.mot", testing::srec(3, 0xFFF00000, {1, 2, 3, 4}));
+    scratch.write("mruv5611.bex", "program");
+    scratch.write("mb.cfu", "T051008\r\n");
+    stack.options.program_file = "mruv5611.bex";
+    s.hooks.contact = [this](int) {
+      link_attach(*session.link, unit_pipe.tool());
+      return testing::identity_answers(session);
+    };
+    probe = std::make_shared<TargetProbe>(clock);
+    s.production.probe = probe;
+    supply.window = {8.5, 35.6};  // a board within its supply limits
+    // Powered from the start; with "no supply found" the tool then sets nothing.
+    set_power_supply(s, 24, 0.3);
+  }
+  // Runs key 8 to its end with keyboard entry of the board's defaults.
+  int run(const std::string& ending) {
+    KeyScript script = KeyScript::parse(
+        "<until hit a key ...>\nx\n<until Scan or keyboard>\nk\n<until ser.no>\n"
+        "<Return>\n<Return>\n<Return>\n" + ending);
+    session.con.script = &script;
+    const int result = board_test(session, 8);
+    screen = screen_text(session.con);
+    session.con.script = nullptr;
+    return result;
+  }
+  std::string report() const { return scratch.read("SC8/SC8_41877.tst"); }
+
+  Scratch scratch;
+  std::shared_ptr<TargetProbe> probe;
+  std::string screen;
+};
+
+// The screen's last word and the report's "Board ok" are one verdict: a
+// voltage test that could not run (no supply) or a step the operator went
+// past leaves the board NOT ok on both, and the report names the step.
+TEST(BoardTest, ScreenAndReportShareOneVerdict) {
+  {
+    BoardRun b;
+    ASSERT_EQ(b.run("<until Summary>\nx\n"), 0) << b.screen;
+    EXPECT_NE(b.report().find("\r\nBoard ok\r\n"), std::string::npos) << b.report();
+    EXPECT_NE(b.screen.find("remember to affix a green label on Board"), std::string::npos)
+        << b.screen;
+  }
+  {
+    BoardRun b;
+    b.session.production.supply_state = kSupplyNone;  // the board runs on a supply the tool did not find
+    ASSERT_EQ(b.run("<until Summary>\nx\n"), 0) << b.screen;
+    EXPECT_NE(b.report().find("\r\nBoard NOT ok\r\n"), std::string::npos) << b.report();
+    EXPECT_NE(b.report().find("High/low voltage tested NOT OK"), std::string::npos);
+    EXPECT_EQ(b.screen.find("green label"), std::string::npos) << b.screen;
+    EXPECT_NE(b.screen.find("ERRORS.."), std::string::npos) << b.screen;
+  }
+  {
+    BoardRun b;
+    b.probe->bad_measure = true;
+    ASSERT_EQ(b.run("<until aborting>\nc\n<until Summary>\nx\n"), 0) << b.screen;
+    EXPECT_NE(b.report().find("\r\nBoard NOT ok\r\nOperator went on past errors: voltage check\r\n"),
+              std::string::npos)
+        << b.report();
+    EXPECT_NE(b.report().find("High/low voltage tested OK"), std::string::npos);
+    EXPECT_EQ(b.screen.find("green label"), std::string::npos) << b.screen;
+    EXPECT_NE(b.screen.find("Operator went on past errors: voltage check"), std::string::npos);
+  }
+}
+
+// A report that cannot be written is said in the verdict: no label.
+TEST(BoardTest, UnwritableReportIsSaidInTheVerdict) {
+  BoardRun b;
+  b.scratch.write("blocker", "a file where the report folder would be");
+  b.session.production.options.report_dir = b.scratch.path("blocker") + "/";
+  ASSERT_EQ(b.run("<until no report written>\nx\n"), 0) << b.screen;
+  EXPECT_NE(b.screen.find("ERRORS.. no report written, no green label on Board"), std::string::npos)
+      << b.screen;
+  EXPECT_EQ(b.screen.find("remember to affix"), std::string::npos);
+}
+
+// A supply setting that fails tells nothing about the unit: no such point
+// is taken as one the unit still answered at. Here the supply line breaks
+// once the unit is up for the low voltage sweep.
+TEST(VoltageLimits, FailedSupplySettingIsNoAnswer) {
+  PoweredUnit b;
+  b.supply.window = {8.5, 35.6};
+  MemoryPipe broken(4);  // takes four bytes, then nothing
+  UnitSession& s = b.session;
+  s.hooks.unit_alive = [&s, &broken] {
+    s.link->supply = &broken.tool();
+    return testing::identity_answers(s);
+  };
+  EXPECT_EQ(voltage_limit_test(s, 8), -1);  // the nominal setting after the sweep fails
+  EXPECT_DOUBLE_EQ(s.info.hilo_low, 12.05);
+  EXPECT_EQ(s.info.hilo_result, 0);
 }
 
 // A unit on the bench, powered and talking binary.

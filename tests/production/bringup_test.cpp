@@ -3,6 +3,15 @@
 // bring-up against the simulator's target over TCP (the board's flash then
 // holds the program and the configuration byte for byte) and its faults,
 // and a damaged S-record file that never reaches the target.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "platform/gdb_probe.h"
 #include "platform/memory_probe.h"
 #include "production/bench_fixture.h"
@@ -36,7 +45,9 @@ struct BringupBench {
     cpu.kind = 8;
     cpu.code = 95;
     scratch.write("ScxInit.mot", testing::srec_file(0x10000, pattern_bytes(300, 3)));
-    scratch.write("mon.mot", testing::srec_file(0, pattern_bytes(700, 9)));
+    // The monitor is linked at the top of the address space; loaded 0x700000
+    // higher it lands in the file buffer at 0x600000, where the burn reads it.
+    scratch.write("mon.mot", testing::srec_file(0xFFF00000, monitor));
     scratch.write("prog.bex", std::string(program.begin(), program.end()));
     scratch.write("mb.cfu", config);
   }
@@ -48,6 +59,7 @@ struct BringupBench {
   testing::SessionStack stack{clock};
   UnitSession& session = stack.session;
   Scratch scratch;
+  std::vector<uint8_t> monitor = pattern_bytes(700, 9);
   std::vector<uint8_t> program = pattern_bytes(5000, 1);
   std::string config = "T051008\r\nCOM1 0 1 2\r\n# a configuration\r\n";
 };
@@ -154,8 +166,14 @@ TEST(Bringup, WholeBringupOverTcpFlashesProgramAndConfiguration) {
   EXPECT_EQ(t.eeprom.at(68), 0x00160000u);  // the sensor block's last word
   EXPECT_EQ(t.setup_lines().size(), 78u);   // twice begin, 37 entries, end
   EXPECT_EQ(t.setup_lines().at(1), "setup 7 0x00000000 0x00003002");
-  EXPECT_FALSE(t.monitor.empty());
-  EXPECT_EQ(t.monitor[0], pattern_bytes(1, 9)[0]);
+  // The monitor burnt is the image, with the parameter block written over
+  // its bytes 0x14..0x27 (the block lies in the loaded image).
+  ASSERT_GE(t.monitor.size(), b.monitor.size());
+  std::vector<uint8_t> burnt(t.monitor.begin(), t.monitor.begin() + b.monitor.size());
+  EXPECT_EQ(burnt[0x17], 5);
+  EXPECT_EQ(burnt[0x18], 0xBE);
+  std::copy(b.monitor.begin() + 0x14, b.monitor.begin() + 0x28, burnt.begin() + 0x14);
+  EXPECT_EQ(burnt, b.monitor);
   EXPECT_EQ(b.scratch.read("SC8_brd.txt"), "322 C B B-17\r\n");
   const ProductionState& p = b.session.production;
   EXPECT_TRUE(p.monitor_burned && p.program_written && p.config_written && p.eeprom_written);
@@ -168,7 +186,8 @@ TEST(Bringup, WriteFaultsCountAsErrorsAndKeepTheBoardDefaults) {
     const char* seen;
     int result;
   } cases[] = {
-      {[](sim::TargetFaults& f) { f.short_write = true; }, "4900 bytes written", 1},
+      {[](sim::TargetFaults& f) { f.short_write = true; },
+       "ERROR : short write of run.bex, 4900 of 5000 bytes", 1},
       {[](sim::TargetFaults& f) { f.burn_stalls = true; }, "burn NOT OK, aborting", 1},
   };
   for (const Case& c : cases) {
@@ -221,11 +240,74 @@ TEST(Bringup, RestartConnectsResetsAndRuns) {
   EXPECT_EQ(bdi_restart_target(stack.session), 0);
   EXPECT_TRUE(probe->running());
   EXPECT_EQ(probe->address(), "127.0.0.1:2001");
-  probe->inject_error(ProbeOp::Connect, 9, "no debugger");
   Scratch scratch;
   stack.session.production.options.work_dir = scratch.dir.string();
+  probe->inject_error(ProbeOp::Connect, 9, "no debugger", 2);  // a busy debugger: tried again
+  EXPECT_EQ(bdi_restart_target(stack.session), 0);
+  EXPECT_EQ(scratch.read("bdidone.txt"), "");
+  probe->inject_error(ProbeOp::Connect, 9, "no debugger", 3);
   EXPECT_EQ(bdi_restart_target(stack.session), -1);
   EXPECT_EQ(scratch.read("bdidone.txt"), "error 3, no debugger\r\n");
+}
+
+// A debugger that answers the set-up and then hangs ends the bring-up at
+// the first unanswered access, with the debugger's own error: no memory
+// test errors are blamed on the board.
+TEST(Bringup, SilentDebuggerEndsAtTheFirstUnansweredAccess) {
+  BringupBench b;
+  testing::TargetOnTcp target;
+  target.server.silent_after_setup = true;
+  b.session.production.options.bdi_address = target.address();
+  b.session.production.probe = std::make_shared<GdbProbe>();
+  EXPECT_EQ(jtag_bringup(b.session, 8), -1);
+  const std::string screen = screen_text(b.session.con);
+  EXPECT_NE(screen.find("debugger does not answer"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Data Bit"), std::string::npos) << screen;
+  EXPECT_EQ(b.scratch.read("bdidone.txt"), "error 3, debugger does not answer\r\n");
+}
+
+// The restart after the bring-up closes the connection and opens a new one
+// at once: the one-client target lets the new client wait until it has seen
+// the old one go, and the tool gets its target restarted every time.
+TEST(Bringup, ReconnectRightAfterAConnectionFindsTheTarget) {
+  BringupBench b;
+  testing::TargetOnTcp target;
+  b.session.production.options.bdi_address = target.address();
+  b.session.production.probe = std::make_shared<GdbProbe>();
+  ASSERT_EQ(connect_debugger(b.session), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bdi_restart_target(b.session), 0) << i;
+  EXPECT_EQ(b.scratch.read("bdidone.txt"), "");
+}
+
+// The simulator's target serves one client: a second waits unanswered
+// until the first closes, or until the first's connection breaks (reset).
+TEST(Bringup, TargetServesOneClientAtATime) {
+  testing::TargetOnTcp target;
+  for (bool reset : {false, true}) {
+    const int first = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(target.server.port()));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(first, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const std::string hello = remote_frame("?");
+    ASSERT_EQ(::send(first, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
+    char reply[64];
+    ASSERT_GT(::recv(first, reply, sizeof reply, 0), 0);  // served
+    std::thread closer([first, reset] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (reset) {
+        linger hard{1, 0};
+        ::setsockopt(first, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      }
+      ::close(first);
+    });
+    GdbProbe second;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.connect(target.address()), 0) << reset;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << reset;
+    closer.join();
+  }
 }
 
 }  // namespace

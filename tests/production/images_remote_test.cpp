@@ -43,6 +43,19 @@ TEST(Srecords, DataRecordsOfEveryWidthJoinIntoChunks) {
   EXPECT_EQ(image_size(image), 6u);
 }
 
+// The monitor, linked at the top of the address space, is loaded 0x700000
+// higher: its addresses wrap at 4 GiB into the file buffer at 0x600000.
+TEST(Srecords, ImageLinkedHighWrapsIntoTheFileBuffer) {
+  int code = 0;
+  std::string error;
+  const ProbeImage image = parse(srec(3, 0xFFF00000, {1, 2}) + srec(3, 0xFFF00002, {3}), 0x700000,
+                                 code, error);
+  ASSERT_EQ(code, kImageOk) << error;
+  ASSERT_EQ(image.size(), 1u);
+  EXPECT_EQ(image[0].address, 0x600000u);
+  EXPECT_EQ(image[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(Srecords, AnyBadRecordRefusesTheWholeFile) {
   const std::string good = srec(3, 0x100, {1, 2, 3, 4});
   struct Case {
@@ -54,7 +67,8 @@ TEST(Srecords, AnyBadRecordRefusesTheWholeFile) {
       {good + srec(3, 0x104, {5}, true), 0, kImageBadChecksum, "line 2: bad checksum"},
       {good + srec(3, 0x07FFFFFE, {1, 2, 3}), 0, kImageOutsideMap, "line 2: address outside"},
       {good, 0x07FFFFFE, kImageOutsideMap, "line 1: address outside"},
-      {srec(3, 0xFFFFFFFE, {1, 2, 3, 4}), 0x10, kImageOutsideMap, "line 1: address outside"},
+      {srec(3, 0xFFFFFFFE, {1, 2, 3, 4}), 0, kImageOutsideMap, "line 1: address outside"},
+      {srec(3, 0xFFF00000, {1, 2}), 0x100000 - 1, kImageOutsideMap, "line 1: address outside"},
       {good + "S3XX\r\n", 0, kImageBadRecord, "line 2: bad record"},
       {good + "S4030000FC\r\n", 0, kImageBadRecord, "line 2: bad record"},
       {good + "S3050000\r\n", 0, kImageBadRecord, "line 2: bad record"},  // count too big

@@ -1,7 +1,12 @@
 // The production reports byte for byte (and what a report may not claim),
 // and the rate gyro frequency check with its place in the information query.
+#include <time.h>
+
+#include <cstdlib>
+
 #include "console/key_script.h"
 #include "production/bench_fixture.h"
+#include "production/board_init.h"
 #include "production/board_tests.h"
 #include "production/gyro_check.h"
 #include "session/power_supply.h"
@@ -43,7 +48,28 @@ struct ReportBench {
   Scratch scratch;
 };
 
+// Sets the local time zone while it lives (the reports carry local dates).
+struct LocalZone {
+  explicit LocalZone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    if (had_)
+      ::setenv("TZ", old_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  bool had_ = false;
+  std::string old_;
+};
+
 TEST(Reports, BoardTestReportGolden) {
+  LocalZone zone("UTC0");
   ReportBench b;
   EXPECT_EQ(board_report_path(b.session), b.scratch.dir.string() + "/SC8/SC8_0042.tst");
   EXPECT_EQ(board_report_text(b.session, 0),
@@ -82,25 +108,34 @@ TEST(Reports, BoardReportClaimsNothingThatDidNotRun) {
   EXPECT_NE(board_report_text(b.session, 0).find("\nBoard NOT ok\n"), std::string::npos);
 }
 
-TEST(Reports, SixReportNamedWithTheBoardsOwnSerial) {
+// The SIx report takes the serial number from the board defaults and moves
+// the defaults file on by one, never back: not to the unit's own slot + 1,
+// and not below what the file holds. Its folder is made when missing; its
+// date is the bench's local time.
+TEST(Reports, SixReportTakesTheDefaultsSerialAndNeverMovesTheFileBack) {
   ReportBench b;
+  LocalZone zone("UTC-1");  // an hour ahead of UTC
   UnitInfo& i = b.session.info;
   i.io_kind = 1;
-  i.boards[1] = {97, 'B', 'A', 1, 0, 40212};
+  i.boards[1] = {97, 'B', 'A', 1, 0, 433};
   i.six_result = 2;  // the jig test did not run
   BoardDefault defaults;
-  defaults.next_serial = 40300;  // already moved on by the board initialisation
-  defaults.version = 'E';
-  defaults.batch = "lot-2";
-  std::filesystem::create_directories(b.scratch.dir / "sid");
+  defaults.next_serial = 500;
+  defaults.version = 'B';
+  defaults.batch = "batch-sid";
+  b.scratch.write("SID_brd.txt", "500 B A batch-sid\n");
   EXPECT_EQ(write_six_report(b.session, defaults), 1);
-  EXPECT_EQ(b.scratch.read("sid/sid_40212.tst"),
-            "MRUBT0695\r\nTest of MRU SID board  Thu Jan 01 00:00:00 1970\r\n"
-            "serial : 40212   vers : B   rev : A  code : 0\r\n"
+  EXPECT_EQ(b.scratch.read("sid/sid_0500.tst"),
+            "MRUBT0695\r\nTest of MRU SID board  Thu Jan 01 01:00:00 1970\r\n"
+            "serial :  500   vers : B   rev : A  code : 0\r\n"
             "\r\nTest Software Vorn 5.613 2024-03-26\r\n"
             "\r\nBoard NOT ok\r\n"
             "\r\nSID interface Not tested\r\n");
-  EXPECT_EQ(b.scratch.read("SID_brd.txt"), "40213 B A lot-2\r\n");
+  EXPECT_EQ(b.scratch.read("SID_brd.txt"), "501 B A batch-sid\r\n");
+  b.scratch.write("SID_brd.txt", "900 B A batch-sid\n");  // moved on since the defaults were read
+  std::filesystem::remove(b.scratch.path("sid/sid_0500.tst"));
+  EXPECT_EQ(write_six_report(b.session, defaults), 1);
+  EXPECT_EQ(b.scratch.read("SID_brd.txt"), "900 B A batch-sid\r\n");
   i.six_result = 1;
   EXPECT_NE(six_report_text(b.session, defaults).find("\nBoard ok\n\nSID interface tested OK\n"),
             std::string::npos);
@@ -180,6 +215,11 @@ TEST(GyroCheck, InformationQueryShowsTheLineOnceAfterContact) {
   EXPECT_EQ(b.session.production.gyro_result, 2);
   EXPECT_TRUE(script.done());
   b.session.con.script = nullptr;
+  // A sensor write makes the check due again: the next query runs it.
+  ASSERT_EQ(default_sensor_config(b.session, 1), 0);
+  EXPECT_TRUE(b.session.production.gyro_check_due);
+  query_unit_info(b.session, 0);
+  EXPECT_FALSE(b.session.production.gyro_check_due);
   b.unit->description().sensors[2].code = 31;  // one module of another kind
   b.session.production.gyro_check_due = true;
   query_unit_info(b.session, 1);

@@ -12,6 +12,12 @@ vorn_script_test(vorn_production_end_to_end ${CMAKE_CURRENT_LIST_DIR}/e2e_produc
 # The real programs in power supply mode with the bench's supply and target.
 vorn_script_test(vorn_bench_end_to_end ${CMAKE_CURRENT_LIST_DIR}/e2e_bench.sh
                  ${CMAKE_BINARY_DIR}/bin/vorn ${CMAKE_BINARY_DIR}/bin/vorn-sim)
+# A whole board test with a debugger that hangs after the target set-up: the
+# screen and the report say the same. (The script's other cases run the
+# whole bench for minutes and are for checking by use.)
+vorn_script_test(vorn_board_test_end_to_end ${CMAKE_CURRENT_LIST_DIR}/e2e_board_test.sh
+                 ${CMAKE_BINARY_DIR}/bin/vorn ${CMAKE_BINARY_DIR}/bin/vorn-sim
+                 ${PROJECT_SOURCE_DIR}/sim/units silent)
 # vorn keeps its own UDP port 7550 here, so no two such runs overlap.
-set_tests_properties(vorn_production_end_to_end vorn_bench_end_to_end
+set_tests_properties(vorn_production_end_to_end vorn_bench_end_to_end vorn_board_test_end_to_end
                      PROPERTIES RESOURCE_LOCK vorn_udp_port_7550)
