@@ -375,7 +375,8 @@ void show_ring_mark(TextView& v) {
 // kSilenceMinMs or three cycles says so, in the error colour, until one
 // comes. A poll and a paused view have their own notices.
 void show_silence(TextView& v) {
-  if (v.poll != 0 || v.paused) return;
+  // A port in use explains the silence: its notice stays.
+  if (v.poll != 0 || v.paused || v.port_in_use != 0) return;
   const int64_t quiet = now_ms(v) - v.data_ms;
   if (quiet <= std::max<int64_t>(kSilenceMinMs, int64_t{kSilenceCycles} * v.cycle)) return;
   const int seconds = static_cast<int>(std::min<int64_t>(quiet / 1000, kSilenceShownMax));

@@ -193,6 +193,10 @@ TEST_F(DataChannel, TelegramsOfTheRunningOutputAreNoAnswer) {
   sim::UnitDescription d = store_unit();
   d.channels.at(0).interval_ms = 5;
   connect(d);
+  // The telegrams go to the tool's own socket, ahead of the answer.
+  sim::Channel& ch = server_.unit(0).description().channels.at(0);
+  ch.to_address = inet_addr("127.0.0.1");
+  ch.to_port = udp_local_port(app().link->udp, kUdpLinkEndpoint);
   set_unit_output(*app().proto, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   server_.step(0);  // telegrams wait at the tool's socket

@@ -29,7 +29,9 @@ TEST(Manual, ListsExactlyTheOptionWordsTheProgramTakes) {
 TEST(Manual, NoListedWordIsABadOption) {
   for (const std::string& word : manual_option_words(VORN_SOURCE_DIR "/doc/man/vorn.1")) {
     Settings s;
-    const std::string with_value = word + (word[1] == '-' ? "=1" : "1");
+    // The front end takes one of its names; every other word a number.
+    const std::string value = word == "--frontend" ? "window" : "1";
+    const std::string with_value = word + (word[1] == '-' ? "=" : "") + value;
     EXPECT_NE(apply_option(s, AccessCodes{}, with_value), OptionAction::BadOption) << word;
   }
 }
