@@ -244,14 +244,15 @@ std::vector<std::string> wait_dumps(PtyRun& pty, const fs::path& file, size_t co
 }
 
 // The key script of the screens: each <screen> is followed by a pause, so the
-// terminal shows that state while the test reads it. The script ends in the
-// status pages (a headless run ends there).
+// terminal shows that state while the test reads it; the pauses leave room
+// for a test that runs beside others on a busy machine. The script ends in
+// the status pages (a headless run ends there).
 constexpr const char* kScreensScript =
-    "<until Give command>\n<wait 500>\n<screen>\n<wait 2000>\n"
-    "T\n<until MRG info>\n<wait 500>\n<screen>\n<wait 2000>\n<Esc>\n<until Give command>\n"
-    "L\n<until Cycle time>\n<wait 6000>\n<screen>\n<wait 3000>\nq\n<until Give command>\n"
-    "I\n<until Err :>\n<wait 500>\n<screen>\n<wait 2000>\n"
-    "S\n<until hit a key>\n<wait 500>\n<screen>\n<wait 2000>\n";
+    "<until Give command>\n<wait 500>\n<screen>\n<wait 6000>\n"
+    "T\n<until MRG info>\n<wait 500>\n<screen>\n<wait 6000>\n<Esc>\n<until Give command>\n"
+    "L\n<until Cycle time>\n<wait 8000>\n<screen>\n<wait 6000>\nq\n<until Give command>\n"
+    "I\n<until Err :>\n<wait 500>\n<screen>\n<wait 6000>\n"
+    "S\n<until hit a key>\n<wait 500>\n<screen>\n<wait 6000>\n";
 constexpr size_t kScreens = 5;
 constexpr size_t kTextViewDump = 2;  // 0-based: its values move
 constexpr size_t kInfoDump = 3;      // shows the time it was asked
@@ -304,7 +305,7 @@ TEST(TerminalScreen, AMouseClickOnAMenuItemRunsIt) {
   ASSERT_FALSE(sim.port.empty());
   const fs::path screen = sim.dir / "pty.txt";
   PtyRun pty(sim.dir, sim.vorn_args(), {}, screen);
-  ASSERT_TRUE(pty.wait_for("Give command"));
+  ASSERT_TRUE(pty.wait_for(" T  test menu")) << pty.screen_text();
   int col = 0, row = 0;
   ASSERT_TRUE(find_on_screen(pty.screen_text(), " T  test menu", col, row));
   const std::string at = std::to_string(col + 1) + ";" + std::to_string(row);
