@@ -28,26 +28,26 @@ field() { sed -n "s/^$2: *//p" "$1" | head -n 1; }
 
 record_case() {
   name=$1
-  spec="$folder/$name.record"
+  recipe="$folder/$name.record"
   work=$(mktemp -d)
   (
     cd "$work" || exit 1
     export VORN_SHARE="$work/share"
     prepare_share
-    setup=$(field "$spec" setup)
+    setup=$(field "$recipe" setup)
     [ -n "$setup" ] && sh -c "$setup"
-    unit=$(field "$spec" unit)
+    unit=$(field "$recipe" unit)
     # shellcheck disable=SC2046
-    if [ "$(field "$spec" link)" = serial ]; then
+    if [ "$(field "$recipe" link)" = serial ]; then
       "$bin/vorn-sim" --unit "$root/sim/units/${unit:-current.unit}" --pty "$work/com3" \
-        --status-interval 0 --quiet $(field "$spec" sim) > sim.out &
+        --status-interval 0 --quiet $(field "$recipe" sim) > sim.out &
       sim_pid=$!
       wait_for_line sim.out '^pty ' || { echo "$name: vorn-sim did not start"; exit 1; }
       link_words="-c3 -b1152"
       export VORN_COM3="$work/com3"
     else
       "$bin/vorn-sim" --unit "$root/sim/units/${unit:-current.unit}" --udp 127.0.0.1:0 \
-        --status-interval 0 --quiet $(field "$spec" sim) > sim.out &
+        --status-interval 0 --quiet $(field "$recipe" sim) > sim.out &
       sim_pid=$!
       wait_for_line sim.out '^udp ' || { echo "$name: vorn-sim did not start"; exit 1; }
       port=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
@@ -55,14 +55,14 @@ record_case() {
     fi
     # shellcheck disable=SC2046
     VORN_TRACE="$folder/$name.trace" VORN_KEYS="$folder/$name.keys" VORN_SCREEN=screen.txt \
-      "$bin/vorn" $link_words $(field "$spec" vorn) > vorn.out 2>&1
+      "$bin/vorn" $link_words $(field "$recipe" vorn) > vorn.out 2>&1
     code=$?
     kill "$sim_pid"
     wait "$sim_pid" 2>/dev/null
     [ "$code" -eq 0 ] || { echo "$name: vorn ended with $code"; cat vorn.out; }
     cp screen.txt "$folder/$name.screen"
     rm -rf "$folder/$name.files"
-    for f in $(field "$spec" files); do
+    for f in $(field "$recipe" files); do
       mkdir -p "$folder/$name.files/$(dirname "$f")"
       cp "$f" "$folder/$name.files/$f" || echo "$name: no file $f"
     done
