@@ -485,8 +485,12 @@ std::string sentence(std::mt19937& rng) {
   static const char* const kHeads[] = {"$GPGGA,", "$GPRMC,", "$GPTXT,01,01,02,", "$GNGSA,A,3,",
                                        "$GPHDT,", "$GPZDA,"};
   std::string body = kHeads[rng() % 6];
-  for (int field = 0; field < 1 + static_cast<int>(rng() % 8); ++field)
-    body += std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) + ",";
+  for (int field = 0; field < 1 + static_cast<int>(rng() % 8); ++field) {
+    // One draw a statement: the order of a call's arguments is the compiler's.
+    const unsigned whole = rng() % 100000;
+    const unsigned hundredths = rng() % 100;
+    body += std::to_string(whole) + "." + std::to_string(hundredths) + ",";
+  }
   body += "A";
   uint8_t sum = 0;
   for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<uint8_t>(body[i]);
@@ -506,7 +510,8 @@ Corpus noisy_capture(unsigned seed) {
     Bytes line = bytes_of(text + "\r\n");
     ++c.sentences;
     if (rng() % 8 == 0) {
-      line.insert(line.begin() + 1 + rng() % (text.size() - 1), kNoise[rng() % kNoise.size()]);
+      const size_t at = 1 + rng() % (text.size() - 1);
+      line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), kNoise[rng() % kNoise.size()]);
     } else {
       c.whole.push_back(text + "\n");
     }
@@ -517,7 +522,7 @@ Corpus noisy_capture(unsigned seed) {
 }
 
 TEST_F(ReceiverTable, EverySentenceWithoutNoiseInsideIsFramed) {
-  for (unsigned seed : {1u, 3u, 6u, 8u, 9u, 14u}) {
+  for (unsigned seed : {5u, 10u, 11u, 12u, 15u, 17u}) {
     for (int stim = 0; stim <= 1; ++stim) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (stim ? " with CRC frames" : ""));
       const Corpus c = noisy_capture(seed);
